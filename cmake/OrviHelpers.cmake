@@ -1,0 +1,98 @@
+# Project-wide compile settings and the small functions every folder uses.
+
+add_library(orvi_warnings INTERFACE)
+target_compile_options(orvi_warnings INTERFACE -Wall -Wextra)
+# Every source includes headers from the repository root: #include "platform/paths.h".
+target_include_directories(orvi_warnings INTERFACE ${PROJECT_SOURCE_DIR})
+target_link_libraries(orvi_warnings INTERFACE Threads::Threads)
+
+if(ORVI_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(ORVI_FUZZ)
+  # Coverage for every library the fuzzers link; the fuzzer main comes with each target.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(fuzzers)
+endif()
+
+# orvi_add_library(<name> [GUI] [LIBS <lib>...])
+# One static library from every .cpp of the calling folder (not its subfolders).
+# GUI libraries may use wxWidgets; the others must not.
+function(orvi_add_library name)
+  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  file(GLOB hdrs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${name} STATIC ${srcs} ${hdrs})
+  target_link_libraries(${name} PUBLIC orvi_warnings ${ARG_LIBS})
+  if(ARG_GUI)
+    target_link_libraries(${name} PUBLIC orvi_wx)
+  endif()
+endfunction()
+
+# orvi_add_program(<name> SOURCES ... LIBS ... [SUBDIR <dir below dist>])
+# A shipped program, written into the install tree.
+function(orvi_add_program name)
+  cmake_parse_arguments(ARG "" "SUBDIR;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE orvi_warnings ${ARG_LIBS})
+  set(out "${ORVI_DIST_DIR}")
+  if(ARG_SUBDIR)
+    set(out "${ORVI_DIST_DIR}/${ARG_SUBDIR}")
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${out}")
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}")
+  endif()
+endfunction()
+
+# orvi_add_gtest(<name> SOURCES ... LIBS ... [GUI] [LABELS ...] [TIMEOUT s])
+# A GoogleTest executable registered with CTest. GUI tests need a display: the test
+# command runs them under xvfb-run, and they carry the label "gui".
+set(ORVI_LSAN_GUI_SUPP "${PROJECT_SOURCE_DIR}/tests/lsan-gui.supp")
+function(orvi_add_gtest name)
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE orvi_warnings ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    ORVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    ORVI_DIST_DIR="${ORVI_DIST_DIR}"
+    ORVI_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(labels ${ARG_LABELS})
+  set(env "")
+  if(ARG_GUI)
+    list(APPEND labels gui)
+    target_link_libraries(${name} PRIVATE orvi_wx)
+    list(APPEND env "LSAN_OPTIONS=suppressions=${ORVI_LSAN_GUI_SUPP}:print_suppressions=0")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}"
+    ENVIRONMENT "${env}")
+endfunction()
+
+# orvi_add_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, built only with ORVI_FUZZ.
+function(orvi_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ORVI_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE orvi_warnings ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+  add_dependencies(fuzzers ${name})
+endfunction()
+
+# orvi_add_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program; never a test.
+function(orvi_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE orvi_warnings ${ARG_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+endfunction()

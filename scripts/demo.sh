@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the suite, starts the development server with its demo organisation and the
+# programs in a private demo profile (never the user's own settings).
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$top"
+bash scripts/install-deps.sh
+PRESET="${PRESET:-debug}"
+cmake --preset "$PRESET" >/dev/null
+cmake --build --preset "$PRESET" -j "$(nproc)"
+
+build="$top/build/$PRESET"
+dist="$build/dist"
+demo="${ORVI_DEMO_HOME:-$top/build/demo-home}"
+mkdir -p "$demo"
+export HOME="$demo" XDG_CONFIG_HOME="$demo/.config" XDG_DATA_HOME="$demo/.local/share" \
+       XDG_CACHE_HOME="$demo/.cache" XDG_STATE_HOME="$demo/.local/state"
+unset ORVI_DATA_DIR ORVI_CONFIG_DIR ORVI_CACHE_DIR ORVI_STATE_DIR
+
+"$build/tools/orvi-devserver" --port-file "$demo/ports" --data-dir "$demo/server" &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s "$demo/ports" ] && break; sleep 0.1; done
+web_port=$(sed -n 's/^web=//p' "$demo/ports")
+msg_port=$(sed -n 's/^msg=//p' "$demo/ports")
+export ORVI_WEB_BASE="http://127.0.0.1:$web_port" ORVI_MESSAGING_PORT="$msg_port"
+
+started=0
+if [ -x "$dist/Orvi" ]; then
+  echo "demo: starting the messenger"
+  [ -n "${DISPLAY:-}" ] || { echo "demo: no DISPLAY; run it under a desktop or xvfb-run"; }
+  "$dist/Orvi" &
+  started=1
+fi
+if [ -x "$dist/ORVIVoice/ORVIVoice" ]; then
+  echo "demo: starting the softphone"
+  "$dist/ORVIVoice/ORVIVoice" &
+  started=1
+fi
+[ $started -eq 1 ] || echo "demo: the programs are not built yet; only the development server runs"
+echo "demo: development server at $ORVI_WEB_BASE (messaging port $msg_port); Ctrl+C ends the demo"
+wait $server

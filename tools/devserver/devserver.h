@@ -1,0 +1,46 @@
+#pragma once
+// The development server's pieces. main.cpp builds one DevContext, lets every piece
+// register itself, writes the chosen ports to the port file and serves until stopped.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace httplib {
+class Server;
+}
+
+namespace devserver {
+
+struct DevConfig {
+    std::string bind = "127.0.0.1";
+    int webPort = 0;           // 0: any free port
+    int msgPort = 0;           // 0: any free port
+    std::string dataDir;       // served files, uploads, update packages
+    std::string portFile;      // where the chosen ports are written ("web=N\nmsg=N\n")
+    std::string organisation = "demo";  // "demo" or "generated:<users>:<departments>"
+    std::string updateVersion;          // when set, the version reply announces this version
+    std::string signingKeyFile;         // Ed25519 private key (PEM) that signs update packages
+};
+
+struct DevContext {
+    DevConfig config;
+    httplib::Server* web = nullptr;
+    int webPort = 0;  // the bound ports, once known
+    int msgPort = 0;
+    std::atomic<bool> stopping{false};
+    // The web server's own base address, e.g. "http://127.0.0.1:8080".
+    std::string WebBase() const;
+};
+
+// Web side.
+void RegisterTransferRoutes(DevContext& ctx);   // downloads and multipart uploads
+void RegisterDirectoryRoutes(DevContext& ctx);  // version information, company list
+void RegisterUpdateRoutes(DevContext& ctx);     // update packages
+
+// Messaging side: binds the listening socket (ctx.msgPort set) and serves on its own
+// thread until StopMessaging.
+bool StartMessaging(DevContext& ctx);
+void StopMessaging(DevContext& ctx);
+
+}  // namespace devserver
