@@ -59,12 +59,20 @@ endfunction()
 
 # orvi_add_gtest(<name> SOURCES ... LIBS ... [GUI] [LABELS ...] [TIMEOUT s])
 # A GoogleTest executable registered with CTest. GUI tests need a display: the test
-# command runs them under xvfb-run, and they carry the label "gui".
+# command runs them under xvfb-run, and they carry the label "gui"; their main comes
+# from orvi_test_support_gui_main (wx initialised, the wx platform installed).
 set(ORVI_LSAN_GUI_SUPP "${PROJECT_SOURCE_DIR}/tests/lsan-gui.supp")
 function(orvi_add_gtest name)
   cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE orvi_warnings ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # GUI tests get a main that sets wx up around the tests (tests/support/wx_test_support.h);
+  # a test that defines its own main keeps it.
+  if(ARG_GUI)
+    set(test_main orvi_test_support_gui_main)
+  else()
+    set(test_main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE orvi_warnings ${ARG_LIBS} GTest::gtest GTest::gmock ${test_main})
   target_compile_definitions(${name} PRIVATE
     ORVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVI_DIST_DIR="${ORVI_DIST_DIR}"

@@ -111,7 +111,8 @@ public:
     MessageTarget(const MessageTarget&) = delete;
     MessageTarget& operator=(const MessageTarget&) = delete;
 
-    WindowHandle GetHandle() const { return WindowHandle(state_); }
+    // (Not GetHandle: wxWindow has one of its own, and windows derive from both.)
+    WindowHandle GetTargetHandle() const { return WindowHandle(state_); }
 
     // Handles one message on the UI thread.
     virtual LRESULT OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) = 0;

@@ -39,8 +39,8 @@ protected:
 
 TEST_F(MessagesTest, PostIsDeliveredLaterOnTheUiThreadInOrder) {
     Recorder w;
-    EXPECT_TRUE(PostToWindow(w.GetHandle(), WM_USER + 1, 1, 2));
-    EXPECT_TRUE(PostToWindow(w.GetHandle(), WM_USER + 2, 3, 4));
+    EXPECT_TRUE(PostToWindow(w.GetTargetHandle(), WM_USER + 1, 1, 2));
+    EXPECT_TRUE(PostToWindow(w.GetTargetHandle(), WM_USER + 2, 3, 4));
     EXPECT_TRUE(w.seen.empty());
     ui->Drain();
     ASSERT_EQ(w.seen.size(), 2u);
@@ -54,7 +54,7 @@ TEST_F(MessagesTest, SendFromWorkerWaitsForTheHandlerAndReturnsItsResult) {
     LRESULT result = 0;
     bool ok = false;
     std::thread t([&] {
-        ok = SendToWindow(w.GetHandle(), WM_USER + 5, 21, 0, &result);
+        ok = SendToWindow(w.GetTargetHandle(), WM_USER + 5, 21, 0, &result);
         done = true;
     });
     EXPECT_TRUE(ui->RunUntil([&] { return done.load(); }, 5000));
@@ -67,13 +67,13 @@ TEST_F(MessagesTest, SendFromWorkerWaitsForTheHandlerAndReturnsItsResult) {
 TEST_F(MessagesTest, SendOnTheUiThreadCallsDirectly) {
     Recorder w;
     LRESULT r = 0;
-    EXPECT_TRUE(SendToWindow(w.GetHandle(), WM_USER, 4, 0, &r));
+    EXPECT_TRUE(SendToWindow(w.GetTargetHandle(), WM_USER, 4, 0, &r));
     EXPECT_EQ(r, 8);
 }
 
 TEST_F(MessagesTest, WaitingSendFailsWhenTheWindowIsDestroyed) {
     auto w = std::make_unique<Recorder>();
-    WindowHandle h = w->GetHandle();
+    WindowHandle h = w->GetTargetHandle();
     std::atomic<int> state{0};  // 0 waiting, 1 ok, 2 failed
     std::thread t([&] { state = SendToWindow(h, WM_USER, 1, 0) ? 1 : 2; });
     // Let the send be queued, then destroy the window before the UI thread pumps it.
@@ -89,7 +89,7 @@ TEST_F(MessagesTest, WaitingSendFailsWhenTheWindowIsDestroyed) {
 TEST_F(MessagesTest, WaitingSendFailsWhenTheDispatcherShutsDown) {
     Recorder w;
     std::atomic<int> state{0};
-    std::thread t([&] { state = SendToWindow(w.GetHandle(), WM_USER, 1, 0) ? 1 : 2; });
+    std::thread t([&] { state = SendToWindow(w.GetTargetHandle(), WM_USER, 1, 0) ? 1 : 2; });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ui->Shutdown();
     t.join();

@@ -1,0 +1,58 @@
+#include "tests/support/wx_test_support.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/gui/wx_platform.h"
+
+namespace orvi::test {
+
+namespace {
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+}  // namespace
+
+bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    std::unique_ptr<wxGUIEventLoop> own;
+    std::unique_ptr<wxEventLoopActivator> activate;
+    if (!active) {
+        own = std::make_unique<wxGUIEventLoop>();
+        activate = std::make_unique<wxEventLoopActivator>(own.get());
+        active = own.get();
+    }
+    for (;;) {
+        while (active->Pending()) active->Dispatch();
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
+        if (pred && pred()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return pred && pred();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void PumpFor(int ms) { PumpUntil(nullptr, ms); }
+
+int RunWxTests(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    wxApp::SetInstance(new TestApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "cannot initialise wx (no display?)\n");
+        return 1;
+    }
+    InstallWxPlatform();
+    int rc = RUN_ALL_TESTS();
+    ShutdownWxPlatform();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return rc;
+}
+
+}  // namespace orvi::test
