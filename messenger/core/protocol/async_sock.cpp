@@ -1,0 +1,324 @@
+#include "messenger/core/protocol/async_sock.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "messenger/core/protocol/commands.h"
+#include "messenger/core/protocol/sock_thread.h"
+#include "platform/message_thread.h"
+
+namespace orvi {
+
+namespace {
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The reader's bytes from a non-blocking socket; waits are polls on the socket.
+class SocketSource : public FrameSource {
+public:
+    SocketSource(int fd, const std::function<bool()>& stop) : fd_(fd), stop_(stop) {}
+    long Receive(void* buf, std::size_t n) override {
+        for (;;) {
+            ssize_t r = recv(fd_, buf, n, 0);
+            if (r > 0) return static_cast<long>(r);
+            if (r == 0) return kClosed;
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return kWouldBlock;
+            return kError;
+        }
+    }
+    bool Wait(int ms) override {
+        if (stop_ && stop_()) return false;
+        pollfd p{fd_, POLLIN, 0};
+        poll(&p, 1, ms);
+        return !(stop_ && stop_());
+    }
+
+private:
+    int fd_;
+    const std::function<bool()>& stop_;
+};
+
+}  // namespace
+
+std::string GetSocketErrorText(int code) {
+    switch (code) {
+        case 10014: return "The nSockAddrLen argument is incorrect";
+        case 10022: return "Invalid host address";
+        case 10024: return "No more file descriptors are available";
+        case 10035: return "The socket is marked as nonblocking and the connection cannot be completed immediately";
+        case 10036: return "A blocking Windows Sockets call is in progress";
+        case 10038: return "The descriptor is not a socket";
+        case 10039: return "A destination address is required";
+        case 10047: return "Addresses in the specified family cannot be used with this socket";
+        case 10048: return "The specified address is already in use";
+        case 10049: return "The specified address is not available from the local machine";
+        case 10050: return "The Windows Sockets implementation detected that the network subsystem failed";
+        case 10051: return "The network cannot be reached from this host at this time";
+        case 10054: return "A existing connection was forcibly closed by the remote host(10054)";
+        case 10055: return "No buffer space is available. The socket cannot be connected)";
+        case 10056: return "The socket is already connected";
+        case 10057:
+            return "The protocol family has not been configured into the system or no implementation for it "
+                   "exists(10057)";
+        case 10060: return u8"서버에 연결할 수 없습니다. (연결시간초과)";
+        case 10061: return u8"서버에 연결할 수 없습니다.";
+        case 10093: return "A successful AfxSocketInit must occur before using this API";
+        default: return std::string();
+    }
+}
+
+int SocketErrorFromErrno(int err) {
+    switch (err) {
+        case 0: return 0;
+        case EFAULT: return WSAEFAULT;
+        case EINVAL: return WSAEINVAL;
+        case EMFILE:
+        case ENFILE: return WSAEMFILE;
+        case EAGAIN: return WSAEWOULDBLOCK;
+        case EINPROGRESS:
+        case EALREADY: return WSAEINPROGRESS;
+        case ENOTSOCK:
+        case EBADF: return WSAENOTSOCK;
+        case EDESTADDRREQ: return WSAEDESTADDRREQ;
+        case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
+        case EADDRINUSE: return WSAEADDRINUSE;
+        case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
+        case ENETDOWN: return WSAENETDOWN;
+        case ENETUNREACH: return WSAENETUNREACH;
+        case ECONNRESET:
+        case EPIPE: return WSAECONNRESET;
+        case ENOBUFS:
+        case ENOMEM: return WSAENOBUFS;
+        case EISCONN: return WSAEISCONN;
+        case ENOTCONN: return WSAENOTCONN;
+        case ETIMEDOUT: return WSAETIMEDOUT;
+        case ECONNREFUSED: return WSAECONNREFUSED;
+        case EHOSTUNREACH: return WSAEHOSTUNREACH;
+        default: return WSAENETDOWN;
+    }
+}
+
+CAsyncSockEx::CAsyncSockEx() : frameBuffer_(new std::uint8_t[kFrameBufferSize]()) {}
+
+CAsyncSockEx::~CAsyncSockEx() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool CAsyncSockEx::Create() {
+    if (fd_ >= 0) return false;
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    state_ = State::kNone;
+    return fd_ >= 0;
+}
+
+void CAsyncSockEx::Connect(const std::string& address, int port) {
+    if (fd_ < 0) {
+        OnConnect(WSAENOTSOCK);
+        return;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    std::string service = std::to_string(port);
+    if (port <= 0 || port > 65535 || getaddrinfo(address.c_str(), service.c_str(), &hints, &res) != 0 || !res) {
+        if (res) freeaddrinfo(res);
+        OnConnect(port <= 0 || port > 65535 ? WSAEINVAL : WSAHOST_NOT_FOUND);
+        return;
+    }
+    if (res->ai_family != AF_INET) {
+        // The address is of another family: a socket of that family replaces the first.
+        int fd = ::socket(res->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            int err = errno;
+            freeaddrinfo(res);
+            OnConnect(SocketErrorFromErrno(err));
+            return;
+        }
+        ::close(fd_);
+        fd_ = fd;
+    }
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    int r;
+    do {
+        r = ::connect(fd_, res->ai_addr, res->ai_addrlen);
+    } while (r < 0 && errno == EINTR);
+    int err = r < 0 ? errno : 0;
+    freeaddrinfo(res);
+    if (r == 0) {
+        state_ = State::kConnected;
+        OnConnect(0);
+    } else if (err == EINPROGRESS) {
+        state_ = State::kConnecting;
+        connectDeadlineMs_ = NowMs() + kConnectTimeoutMs;
+    } else {
+        state_ = State::kNone;
+        OnConnect(SocketErrorFromErrno(err));
+    }
+}
+
+void CAsyncSockEx::Close() {
+    traceLetter_ = 'N';
+    owner_.store(nullptr);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    state_ = State::kNone;
+}
+
+int CAsyncSockEx::SendPacket(const CNvPacket* packet) {
+    if (fd_ < 0) return -1;
+    if (!packet) return 0;
+    return WriteFrame(*packet);
+}
+
+int CAsyncSockEx::WriteFrame(const CNvPacket& packet) {
+    bool failed = false;
+    int result;
+    {
+        std::lock_guard<std::mutex> lock(frameLock_);
+        if (fd_ < 0 || state_ != State::kConnected) return -1;
+        int total = BuildFrame(packet, frameBuffer_.get(), kFrameBufferSize);
+        if (total < 0) return -1;
+        int sent = 0;
+        std::int64_t deadline = NowMs() + kSendWaitMs;
+        while (sent < total) {
+            ssize_t r = ::send(fd_, frameBuffer_.get() + sent, static_cast<std::size_t>(total - sent), MSG_NOSIGNAL);
+            if (r > 0) {
+                sent += static_cast<int>(r);
+                continue;
+            }
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                std::int64_t left = deadline - NowMs();
+                if (left <= 0) break;
+                pollfd p{fd_, POLLOUT, 0};
+                poll(&p, 1, static_cast<int>(left < 100 ? left : 100));
+                continue;
+            }
+            break;  // a hard error: the connection is gone
+        }
+        result = sent;
+        if (sent < total) {
+            // Half a frame is on the stream: nothing after it could be read. The
+            // connection ends, and its close notification starts the reconnect.
+            ::shutdown(fd_, SHUT_RDWR);
+            failed = true;
+            result = -1;
+        }
+    }
+    if (failed) ReportClose();
+    OnSend(failed ? WSAECONNRESET : 0);
+    return result;
+}
+
+int CAsyncSockEx::ReceiveFrame() {
+    if (fd_ < 0) return 0;
+    SocketSource source(fd_, stopCheck_);
+    std::unique_ptr<CNvPacket> packet;
+    switch (ReadFrame(source, packet)) {
+        case FrameResult::kPacket: DispatchReceivedPacket(std::move(packet)); return 0;
+        case FrameResult::kNoData:
+        case FrameResult::kIgnored: return 0;
+        case FrameResult::kDropped: return -1;
+        case FrameResult::kOversized:
+        case FrameResult::kClosed:
+            if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+            ReportClose();
+            return -1;
+    }
+    return 0;
+}
+
+void CAsyncSockEx::DispatchReceivedPacket(std::unique_ptr<CNvPacket> packet) {
+    if (!packet) return;
+    if (packet->Command() == CMD_KEEPALIVE) return;  // deleted unseen
+    try {
+        if (dispatcher_) dispatcher_(*packet);
+    } catch (...) {
+        // The handler's failure ends with it; the packet is deleted all the same.
+    }
+}
+
+short CAsyncSockEx::PollEvents() const {
+    if (fd_ < 0) return 0;
+    switch (state_) {
+        case State::kConnecting: return POLLOUT;
+        case State::kConnected: return POLLIN;
+        default: return 0;
+    }
+}
+
+void CAsyncSockEx::OnPollEvents(short revents) {
+    if (fd_ < 0 || revents == 0) return;
+    if (state_ == State::kConnecting) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) < 0) err = errno;
+        if (err == 0 && (revents & (POLLERR | POLLHUP))) err = ECONNREFUSED;
+        if (err == 0) {
+            state_ = State::kConnected;
+            OnConnect(0);
+        } else {
+            state_ = State::kNone;
+            OnConnect(SocketErrorFromErrno(err));
+        }
+        return;
+    }
+    if (state_ == State::kConnected && (revents & (POLLIN | POLLHUP | POLLERR))) OnReceive(0);
+}
+
+int CAsyncSockEx::PollTimeoutMs() const {
+    if (state_ != State::kConnecting) return -1;
+    std::int64_t left = connectDeadlineMs_ - NowMs();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+void CAsyncSockEx::OnPollTimeout() {
+    if (state_ == State::kConnecting && NowMs() >= connectDeadlineMs_) {
+        state_ = State::kNone;
+        OnConnect(WSAETIMEDOUT);
+    }
+}
+
+void CAsyncSockEx::ReportClose() {
+    if (state_ == State::kClosedReported) return;
+    state_ = State::kClosedReported;
+    OnClose(0);
+}
+
+void CAsyncSockEx::OnReceive(int error) {
+    if (error != 0 && error != WSAEWOULDBLOCK) return;
+    try {
+        ReceiveFrame();
+    } catch (...) {
+        // Guarded: the notification ends normally.
+    }
+}
+
+void CAsyncSockEx::OnConnect(int error) {
+    if (MessageThread* owner = owner_.load())
+        owner->Post(WM_SOCK_CONNECT, static_cast<WPARAM>(error), reinterpret_cast<LPARAM>(this));
+}
+
+void CAsyncSockEx::OnClose(int /*error*/) {
+    if (MessageThread* owner = owner_.load()) owner->Post(WM_SOCK_CLOSE, 0, reinterpret_cast<LPARAM>(this));
+}
+
+void CAsyncSockEx::OnSend(int /*error*/) {}
+
+}  // namespace orvi

@@ -1,0 +1,182 @@
+#include "messenger/core/protocol/sock_thread.h"
+
+#include <list>
+
+#include "platform/worker.h"
+
+namespace orvi {
+
+CSockThread::~CSockThread() = default;
+
+void CSockThread::OnMessage(ThreadMessage& message) {
+    switch (message.message) {
+        case WM_SOCK_SEND: {
+            std::unique_ptr<CNvPacket> packet = message.Take<CNvPacket>();
+            if (!packet) return;
+            auto* socket = reinterpret_cast<CAsyncSockEx*>(message.lParam);
+            // Only this thread's own socket is written to; a message naming another (or
+            // none) only frees its packet.
+            if (!socket || socket != OwnSocket()) return;
+            try {
+                socket->SendPacket(packet.get());
+            } catch (...) {
+            }
+            return;  // the packet is deleted here, sent or not
+        }
+        case WM_SOCK_RECEIVE: {
+            std::unique_ptr<CNvPacket> packet = message.Take<CNvPacket>();
+            if (!packet || message.lParam == 0) return;
+            try {
+                DispatchPacket(*packet);
+            } catch (...) {
+            }
+            return;
+        }
+        default: OnThreadMessage(message);
+    }
+}
+
+CSendThread::CSendThread(ISockThreadEvents* events) : events_(events) {}
+
+CSendThread::~CSendThread() {
+    // The loop must end while this object's overrides still exist.
+    if (!IsCurrentThread()) Stop();
+}
+
+void CSendThread::SetServer(const std::string& address, int port) {
+    std::lock_guard<std::mutex> lock(serverMutex_);
+    address_ = address;
+    port_ = port;
+}
+
+std::string CSendThread::Address() const {
+    std::lock_guard<std::mutex> lock(serverMutex_);
+    return address_;
+}
+
+int CSendThread::Port() const {
+    std::lock_guard<std::mutex> lock(serverMutex_);
+    return port_;
+}
+
+bool CSendThread::PostSend(std::unique_ptr<CNvPacket> packet) {
+    return PostObject(WM_SOCK_SEND, std::move(packet), 0, reinterpret_cast<LPARAM>(&socket_));
+}
+
+bool CSendThread::OnStart() {
+    socket_.SetStopCheck([this] { return StopRequested(); });
+    socket_.SetDispatcher([this](CNvPacket& packet) { DispatchPacket(packet); });
+    Connect();
+    return true;
+}
+
+void CSendThread::OnStop() {
+    connected_ = false;
+    socket_.Close();
+}
+
+void CSendThread::Connect() {
+    try {
+        if (socket_.HasHandle()) return;
+        std::string address;
+        int port;
+        {
+            std::lock_guard<std::mutex> lock(serverMutex_);
+            address = address_;
+            port = port_;
+        }
+        if (port <= 0 || address.empty()) return;
+        socket_.SetOwnerThread(this);
+        if (socket_.Create()) {
+            socket_.SetTraceLetter(traceLetter_);
+            socket_.Connect(address, port);
+        }
+    } catch (...) {
+    }
+}
+
+void CSendThread::OnThreadMessage(ThreadMessage& message) {
+    switch (message.message) {
+        case WM_SOCK_CONNECT: {
+            auto* socket = reinterpret_cast<CAsyncSockEx*>(message.lParam);
+            if (!socket || socket != &socket_) return;
+            int error = static_cast<int>(message.wParam);
+            if (error == 0) connected_ = true;
+            try {
+                if (events_) events_->OnSocketConnected(socket, error);
+            } catch (...) {
+            }
+            return;
+        }
+        case WM_SOCK_CLOSE: {
+            if (reinterpret_cast<CAsyncSockEx*>(message.lParam) != &socket_) return;
+            connected_ = false;
+            try {
+                if (events_) events_->OnSocketClosed();
+                socket_.Close();
+            } catch (...) {
+            }
+            return;
+        }
+        case WM_SOCK_RECONNECT:
+            if (connected_) return;
+            socket_.Close();
+            Connect();
+            return;
+        case WM_SOCK_NOP:
+        default: return;
+    }
+}
+
+void CSendThread::DispatchPacket(CNvPacket& packet) {
+    if (events_) events_->DispatchPacket(packet);
+}
+
+void CSendThread::AddPollFds(std::vector<pollfd>& fds) {
+    short events = socket_.PollEvents();
+    if (events) fds.push_back(pollfd{socket_.Fd(), events, 0});
+}
+
+void CSendThread::OnPollFds(const std::vector<pollfd>& fds) {
+    for (std::size_t i = 1; i < fds.size(); ++i) {
+        if (fds[i].fd == socket_.Fd() && fds[i].revents) {
+            socket_.OnPollEvents(fds[i].revents);
+            return;
+        }
+    }
+}
+
+int CSendThread::PollTimeoutMs() { return socket_.PollTimeoutMs(); }
+
+void CSendThread::OnPollTimeout() { socket_.OnPollTimeout(); }
+
+namespace {
+
+// Threads that ended on a process that no longer runs workers: kept, never destroyed
+// on themselves.
+std::mutex g_lostMutex;
+std::list<std::shared_ptr<CSendThread>> g_lost;
+
+}  // namespace
+
+void RetireSocketThread(std::shared_ptr<CSendThread> thread, bool afterQueued) {
+    if (!thread) return;
+    if (afterQueued)
+        thread->PostQuit();
+    else
+        thread->RequestStop();
+    std::shared_ptr<CSendThread> keep = thread;
+    std::uint64_t id = Workers().Launch([thread]() mutable {
+        thread->Join();
+        thread.reset();
+    });
+    if (id != 0) return;  // the worker joins and releases it
+    if (!keep->IsCurrentThread()) {
+        keep->Join();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_lostMutex);
+    g_lost.push_back(std::move(keep));
+}
+
+}  // namespace orvi
