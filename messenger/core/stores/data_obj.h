@@ -212,9 +212,9 @@ public:
     bool subscribed = false;  // the presence subscription for this user has been sent
 };
 
-// The stores' delete function, kept for the kind rule: false for a null record or a kind
-// code outside 0-10 or 4 or 8; otherwise releases this reference to the record and gives
-// true. (Records are shared: one held elsewhere lives on.)
+// The stores' delete function, kept for the kind rule: false for a null record; releases
+// this reference when the kind code is 0 to 10 except 4 and 8; true. (Records are shared:
+// one still held elsewhere lives on.)
 bool DeleteDataObj(std::shared_ptr<CDataObj>& rec);
 bool IsDeletableKind(int kind);
 

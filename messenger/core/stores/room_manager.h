@@ -119,6 +119,8 @@ public:
     CRoomInfo Snapshot() const;
     // The member array (shares the room's lock).
     const CPtrArrayEx<CRoomUserObj>& Members() const { return members_; }
+    // Key function of the room store's index (the id never changes once set).
+    static std::int64_t IdKey(const CRoomObj& room) { return room.roomId_; }
 
 private:
     struct MemberRef {
@@ -127,6 +129,7 @@ private:
     };
     std::vector<MemberRef> MemberRefs() const;
 
+    bool idFixed_ = false;  // made by a store: the id is the room's identity
     bool isNew_ = false;
     std::int64_t roomId_ = 0;
     std::string kind_;
@@ -156,8 +159,10 @@ public:
     // room keeps its new flag), then filled. The room, or null.
     std::shared_ptr<CRoomObj> AddRoomRecord(std::string_view line, bool isNew);
     // A room record for a known room id (the room reply): refills the room when the
-    // record's id is that room's, else adds or refills the record's own room.
-    std::shared_ptr<CRoomObj> UpdateRoomRecord(std::int64_t roomId, std::string_view line);
+    // record's id is that room's, else adds (with isNewIfAdded) or refills the record's
+    // own room. The room filled, or null for a record of fewer than 10 fields.
+    std::shared_ptr<CRoomObj> UpdateRoomRecord(std::int64_t roomId, std::string_view line,
+                                               bool isNewIfAdded = false);
     // The room with the id; a new one (new flag set) appended when absent.
     std::shared_ptr<CRoomObj> FindOrAddRoom(std::int64_t roomId);
     std::shared_ptr<CRoomObj> FindRoom(std::int64_t roomId) const;
