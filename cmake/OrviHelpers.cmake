@@ -64,6 +64,21 @@ endfunction()
 set(ORVI_LSAN_GUI_SUPP "${PROJECT_SOURCE_DIR}/tests/lsan-gui.supp")
 function(orvi_add_gtest name)
   cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  # Several people work in one tree: a test group whose sources are not all written yet
+  # is left out with a warning, so that it does not stop everybody else's build. In CI
+  # a missing source is an error.
+  foreach(src ${ARG_SOURCES})
+    if(NOT IS_ABSOLUTE "${src}")
+      set(src "${CMAKE_CURRENT_SOURCE_DIR}/${src}")
+    endif()
+    if(NOT EXISTS "${src}")
+      if(DEFINED ENV{CI})
+        message(FATAL_ERROR "${name}: missing source ${src}")
+      endif()
+      message(WARNING "${name}: left out, missing source ${src}")
+      return()
+    endif()
+  endforeach()
   add_executable(${name} ${ARG_SOURCES})
   # GUI tests get a main that sets wx up around the tests (tests/support/wx_test_support.h);
   # a test that defines its own main keeps it.
