@@ -1,0 +1,313 @@
+#include "messenger/core/app/orvi_app_core.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "messenger/core/app/app_messages.h"
+#include "messenger/core/app/app_windows.h"
+#include "messenger/core/app/version_check.h"
+#include "messenger/core/protocol/commands.h"
+#include "platform/paths.h"
+#include "platform/random15.h"
+#include "platform/shell.h"
+#include "platform/worker.h"
+#include "shared/file_util.h"
+
+namespace orvi {
+
+namespace {
+
+std::atomic<COrviAppCore*> g_app{nullptr};
+
+int DefaultReconnectWait() { return std::max(1000, Rand15() % 60000); }
+
+// Waits for done() on any thread. On the UI thread the waiting keeps running the calls
+// queued for it, so a worker blocked in a send to a window can finish.
+void WaitPumping(const std::function<bool()>& done) {
+    auto ui = GetUiDispatcher();
+    const bool onUi = ui && ui->IsUiThread();
+    while (!done()) {
+        if (onUi) ui->Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+}  // namespace
+
+COrviAppCore* TheApp() { return g_app.load(); }
+
+const char* StatusTipText(int code) {
+    switch (code) {
+        case CONN_NETWORK: return "네트워크 연결을 시도합니다.";
+        case CONN_CONNECTING: return "Orvi서버에 연결을 시도합니다.";
+        case CONN_LOGGING_IN: return "로그인을 시도합니다.";
+        case CONN_FETCHING: return "정보를 가져오고 있습니다.";
+        case CONN_ONLINE: return "온라인";
+        case CONN_OFFLINE: return "오프라인";
+        case CONN_NETWORK_RETRY: return "네트워크 연결실패 : 10초후에 다시 시도합니다.";
+        case CONN_SERVER_FAILED: return "Orvi서버 연결실패 : 잠시후 다시 시도합니다.";
+        case CONN_LOGIN_FAILED: return "로그인실패";
+        default: return "";
+    }
+}
+
+COrviAppCore::COrviAppCore() : reconnectWait_(DefaultReconnectWait) {
+    programFolder_ = GetProgramFolder();
+    programFolderUrl_ = GetProgramFolderUrl();
+    g_app.store(this);
+}
+
+COrviAppCore::~COrviAppCore() {
+    Shutdown();
+    COrviAppCore* self = this;
+    g_app.compare_exchange_strong(self, nullptr);
+}
+
+std::string COrviAppCore::DatabasePath() const { return CLocalDb::DefaultPath(); }
+
+void COrviAppCore::InitCore() {
+    stickers.Load(PathJoin(GetResourceDir(), "sticker", "sticker.ini"));
+    localDb.Open(DatabasePath());
+    if (!GetStInfoTable()) {
+        statusTable_ = std::make_shared<CStInfoTable>();
+        SetStInfoTable(statusTable_);
+    }
+}
+
+void COrviAppCore::Shutdown() {
+    if (shutDown_.exchange(true)) return;
+    quitting_ = true;
+    // The reconnect worker first (its wait ends at once), so it starts no new thread.
+    SafeThreadHandle worker;
+    {
+        std::lock_guard<std::mutex> lock(reconnectMutex_);
+        worker = reconnectWorker_;
+    }
+    if (worker) {
+        worker.RequestStop();
+        WaitPumping([&] { return worker.Wait(0); });
+    }
+    DropSocketThread(false);
+    stickers.SaveFavourites();
+    localDb.Close();
+    if (statusTable_ && GetStInfoTable() == statusTable_) SetStInfoTable(nullptr);
+}
+
+CVersionInfo COrviAppCore::GetServerInfo() const {
+    std::lock_guard<std::mutex> lock(serverInfoMutex_);
+    return serverInfo_;
+}
+
+void COrviAppCore::SetServerInfo(const CVersionInfo& info) {
+    std::lock_guard<std::mutex> lock(serverInfoMutex_);
+    serverInfo_ = info;
+}
+
+std::string COrviAppCore::GetProfileRoot() const { return GetServerInfo().ProfileRoot; }
+std::string COrviAppCore::GetDownloadUrl() const { return GetServerInfo().DownloadURL; }
+
+_ST_PHONE_INFO COrviAppCore::GetPhoneInfo() const {
+    std::lock_guard<std::mutex> lock(phoneMutex_);
+    return phone_;
+}
+
+std::shared_ptr<CSendThread> COrviAppCore::SocketThread() const {
+    std::lock_guard<std::mutex> lock(sockMutex_);
+    return sockThread_;
+}
+
+bool COrviAppCore::IsConnected() const {
+    auto t = SocketThread();
+    return t && t->IsConnected();
+}
+
+bool COrviAppCore::ReconnectWaiting() const {
+    std::lock_guard<std::mutex> lock(reconnectMutex_);
+    return reconnectWaiting_;
+}
+
+void COrviAppCore::SetReconnectWait(std::function<int()> wait) {
+    std::lock_guard<std::mutex> lock(reconnectMutex_);
+    reconnectWait_ = wait ? std::move(wait) : std::function<int()>(DefaultReconnectWait);
+}
+
+void COrviAppCore::SetSessionReadyHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(reconnectMutex_);
+    sessionReadyHook_ = std::move(hook);
+}
+
+void COrviAppCore::SendConnStatus(int code) {
+    WindowHandle controller = GetControllerWindow();
+    if (controller.IsWindow()) SendToWindow(controller, WM_CONN_STATUS, static_cast<WPARAM>(code), 0);
+}
+
+bool COrviAppCore::OnCurrentSocketThread() const {
+    auto t = SocketThread();
+    return t && t->IsCurrentThread();
+}
+
+void COrviAppCore::DropSocketThread(bool afterQueued) {
+    std::shared_ptr<CSendThread> t;
+    {
+        std::lock_guard<std::mutex> lock(sockMutex_);
+        t.swap(sockThread_);
+    }
+    socket_ = nullptr;
+    if (!t) return;
+    if (t->IsCurrentThread() || afterQueued) {
+        RetireSocketThread(std::move(t), afterQueued);
+    } else {
+        t->RequestStop();
+        WaitPumping([&] { return !t->IsRunning(); });
+        t->Join();
+    }
+}
+
+// ---- connect, send path, reconnect ----
+
+void COrviAppCore::Connect() {
+    if (quitting_) return;
+    std::unique_lock<std::mutex> lock(sockMutex_);
+    if (sockThread_ && sockThread_->IsRunning()) {
+        auto t = sockThread_;
+        lock.unlock();
+        t->PostReconnect();
+        return;
+    }
+    auto t = std::make_shared<CSendThread>(this);
+    t->SetServer(GetServerInfo().ServerIP, MessagingServerPort());
+    sockThread_ = t;
+    if (!t->Start()) {
+        sockThread_.reset();
+        lock.unlock();
+        ShowCoreMessage("Connection 쓰레드 생성 실패");
+    }
+}
+
+bool COrviAppCore::SendPacket(std::unique_ptr<CNvPacket> packet) {
+    if (!packet) return false;
+    auto t = SocketThread();
+    if (!t || !t->IsConnected()) {
+        const std::uint16_t cmd = packet->Command();
+        packet.reset();
+        if (quitting_) return false;
+        if (cmd != CMD_KEEPALIVE && cmd != CMD_PRESENCE)
+            ShowCoreMessage("통신을 재연결하는 중입니다. 잠시만 기다려 주세요");
+        Connect();
+        return false;
+    }
+    cipher.Encipher(*packet);
+    return t->PostSend(std::move(packet));
+}
+
+int COrviAppCore::OnSocketConnected(CAsyncSockEx* socket, int error) {
+    if (!OnCurrentSocketThread() || quitting_) return 0;
+    if (error != 0) {
+        ++connectFailures_;
+        SendConnStatus(CONN_SERVER_FAILED);
+        socket_ = nullptr;
+        cipher.Reset();
+        StartReconnect();
+        return 0;
+    }
+    ++connectSuccesses_;
+    socket_ = socket;
+    cipher.Reset();
+    SendPacket(std::make_unique<CNvPacket>(CMD_HELLO, 1));
+    return 1;
+}
+
+void COrviAppCore::OnSocketClosed() {
+    if (!OnCurrentSocketThread() || quitting_) return;
+    socket_ = nullptr;
+    cipher.Reset();
+    StartReconnect();
+}
+
+void COrviAppCore::StartReconnect() {
+    if (quitting_) return;
+    auto t = SocketThread();
+    if (t && t->IsConnected()) {
+        t->PostReconnect();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(reconnectMutex_);
+    if (reconnectWaiting_) return;
+    reconnectWaiting_ = true;
+    ++reconnectsStarted_;
+    reconnectWorker_ = CreateSafeThread([this]() { return ReconnectThreadProc(); });
+    if (!reconnectWorker_) reconnectWaiting_ = false;
+}
+
+std::uint32_t COrviAppCore::ReconnectThreadProc() {
+    std::function<int()> wait;
+    {
+        std::lock_guard<std::mutex> lock(reconnectMutex_);
+        wait = reconnectWait_;
+    }
+    const int ms = wait ? wait() : DefaultReconnectWait();
+    const bool slept = InterruptibleSleep(ms);
+    if (slept && !quitting_) SendConnStatus(CONN_CONNECTING);
+    {
+        // Cleared before connecting: a connect that fails at once must be able to start
+        // the next worker.
+        std::lock_guard<std::mutex> lock(reconnectMutex_);
+        reconnectWaiting_ = false;
+    }
+    if (slept && !quitting_) Connect();
+    return 0;
+}
+
+// ---- version check and upgrade ----
+
+int COrviAppCore::CheckServerVersion(std::string& errors, const std::string& companyCode,
+                                     const std::string& loginId) {
+    CVersionInfo info = GetServerInfo();
+    const int result = CheckServerVersionAt(WebServerBaseUrl(), GetUpdateDir(), companyCode, loginId, info, errors);
+    if (result >= 0) SetServerInfo(info);
+    return result;
+}
+
+bool COrviAppCore::CheckVersionAndPrompt(const std::string& companyCode, const std::string& loginId,
+                                         int* checkResult, std::string& errors) {
+    const int result = CheckServerVersion(errors, companyCode, loginId);
+    if (checkResult) *checkResult = result;
+    if (result != 1) return false;
+    if (GetServerInfo().InstallURL.empty()) {
+        // Nothing to install: say so and go on with this version.
+        ShowCoreMessage("업데이트 실행 정보가 없습니다");
+        return false;
+    }
+    if (ShowCoreMessage("최신버전이 존재합니다.\n업그레이드 하시겠습니까?", MB_YESNO) == IDYES) StartUpdater();
+    return true;
+}
+
+bool COrviAppCore::StartUpdater() {
+    const std::string url = GetServerInfo().InstallURL;
+    if (url.empty()) {
+        ShowCoreMessage("업데이트 실행 정보가 없습니다");
+        return false;
+    }
+    ShellExecuteInfo info;
+    info.verb = "open";
+    info.file = GetUpdaterPath();
+    info.parameters = {url};
+    info.show = SW_SHOW;
+    if (ShellExecuteEx(info) && info.instApp > 32) {
+        CloseAndQuit();
+        return true;
+    }
+    std::string text = GetRunErrorText(static_cast<unsigned>(info.lastError ? info.lastError : info.instApp));
+    if (text.empty()) text = "업데이트 프로그램을 실행할 수 없습니다";
+    ShowCoreMessage(text);
+    return false;
+}
+
+void COrviAppCore::CloseAndQuit() {
+    WindowHandle login = GetLoginDialogWindow();
+    if (login.IsWindow()) PostToWindow(login, WM_COMMAND, ID_LOGIN_CLOSE, 0);
+    PostToWindow(GetControllerWindow(), WM_COMMAND, IDOK, 0);
+}
+
+}  // namespace orvi

@@ -1,0 +1,206 @@
+#include "messenger/core/app/signin_controller.h"
+
+#include <vector>
+
+#include "messenger/core/app/app_env.h"
+#include "messenger/core/app/app_windows.h"
+#include "messenger/core/app/company_list.h"
+#include "messenger/core/app/orvi_app_core.h"
+#include "shared/file_util.h"
+#include "shared/http_download.h"
+#include "shared/safe_thread.h"
+
+namespace orvi {
+
+namespace {
+
+void ApplyCompanyLines(COrviAppCore& app, const std::vector<std::string>& lines) {
+    for (const auto& line : lines) app.companies.AddPendingLine(line);
+    app.companies.ApplyPending();
+}
+
+}  // namespace
+
+CSignInController::CSignInController(COrviAppCore& app, IMessengerWindows& windows) : app_(app), windows_(windows) {}
+
+CSignInController::~CSignInController() {
+    DetachHandle();
+    Stop();
+}
+
+bool CSignInController::Start() {
+    SetControllerWindow(GetTargetHandle());
+    if (!link_.Register(kControllerClass, kControllerTitle, GetTargetHandle())) return false;
+    SetTrayTip(kFirstTrayTip);
+    PostToWindow(GetTargetHandle(), WM_START_SESSION, 0, 0);
+    return true;
+}
+
+void CSignInController::Stop() {
+    link_.Unregister();
+    if (GetControllerWindow() == GetTargetHandle()) SetControllerWindow(WindowHandle());
+}
+
+LRESULT CSignInController::OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
+    (void)lParam;
+    if (ended_) return 0;
+    switch (message) {
+        case WM_START_SESSION: StartSession(); return 0;
+        case WM_SHOW_LOGIN: OnShowLogin(); return 0;
+        case WM_SESSION_READY: OnSessionReady(); return 0;
+        case WM_CONN_STATUS: ShowStatusTip(static_cast<int>(wParam)); return 0;
+        case WM_COMPANY_READY: RunLoginStateMachine(); return 0;
+        case WM_DOWNLOAD_FAILED: PostToWindow(GetTargetHandle(), WM_RETRY_START, 0, 0); return 0;
+        case WM_RETRY_START: StartTimer(TIMER_RETRY_COMPANY, kRetryCompanyMs); return 0;
+        case WM_TRAY_MENU: ShowTrayMenu(); return 0;
+        case WM_TIMER:
+            if (static_cast<int>(wParam) == TIMER_RETRY_START) {
+                KillTimer(TIMER_RETRY_START);
+                PostToWindow(GetTargetHandle(), WM_START_SESSION, 0, 0);
+            } else if (static_cast<int>(wParam) == TIMER_RETRY_COMPANY) {
+                KillTimer(TIMER_RETRY_COMPANY);
+                StartSession();
+            }
+            return 0;
+        case WM_COMMAND:
+            switch (static_cast<int>(wParam)) {
+                case IDOK:
+                case IDCANCEL: End(static_cast<int>(wParam)); return 0;
+                case ID_TRAY_OPEN: OnOpen(); return 0;
+                case ID_TRAY_EXIT: OnExit(); return 0;
+                case ID_TRAY_ABOUT: windows_.ShowAbout(GetTargetHandle()); return 0;
+                case ID_TRAY_OPTIONS:
+                case ID_TRAY_TOPMOST:
+                case ID_TRAY_HOME:
+                case ID_TRAY_LOGOUT:
+                case ID_STATUS_ONLINE:
+                case ID_STATUS_AWAY: ForwardToMainWindow(static_cast<int>(wParam)); return 0;
+                default: return 0;
+            }
+        case WM_CLOSE: return 0;
+        default: return 0;
+    }
+}
+
+void CSignInController::ShowStatusTip(int code) { SetTrayTip(StatusTipText(code)); }
+
+void CSignInController::StartSession() {
+    SetTrayTip(StatusTipText(CONN_NETWORK));
+    const std::string url = BuildCompanyListUrl(WebServerBaseUrl(), app_.companyGroupCode);
+    const std::string file = GetCompanyListPath();
+    if (IsFileExist(file)) {
+        std::vector<std::string> lines;
+        if (ParseCompanyListFile(file, lines)) ApplyCompanyLines(app_, lines);
+    }
+    WindowHandle self = GetTargetHandle();
+    COrviAppCore* app = &app_;
+    SafeThreadHandle worker = CreateSafeThread([self, app, url, file]() -> std::uint32_t {
+        const int r = DownloadFileFromURL(nullptr, true, CP_UTF8_CODEPAGE, self, 0, "", url, file, true);
+        if (r == HTTP_TRANS_OK && self.IsWindow()) {
+            std::vector<std::string> lines;
+            if (ParseCompanyListFile(file, lines)) ApplyCompanyLines(*app, lines);
+            PostToWindow(self, WM_COMPANY_READY, 0, 0);
+        } else {
+            SendToWindow(self, WM_DOWNLOAD_FAILED, 0, 0);
+        }
+        return static_cast<std::uint32_t>(r);
+    });
+    if (!worker) PostToWindow(self, WM_DOWNLOAD_FAILED, 0, 0);
+}
+
+void CSignInController::RunLoginStateMachine() {
+    const MyInfoData a = app_.account.Snapshot();
+    if (a.companyCode.empty() || a.loginId.empty() || a.password.empty()) {
+        app_.options.SetAutoLogin(0);
+        app_.options.SetHideStart(0);
+        LoginDialogPath(false);
+        return;
+    }
+    if (!app_.options.AutoLogin()) {
+        LoginDialogPath(false);
+        return;
+    }
+    SetTrayTip(StatusTipText(CONN_NETWORK));
+    int result = 0;
+    std::string errors;
+    if (app_.CheckVersionAndPrompt(a.companyCode, a.loginId, &result, errors)) return;
+    if (ended_) return;
+    if (result < 0) {
+        SetTrayTip(StatusTipText(CONN_NETWORK_RETRY));
+        StartTimer(TIMER_RETRY_START, kRetryStartMs);
+        return;
+    }
+    SetTrayTip(StatusTipText(CONN_CONNECTING));
+    app_.freshLogin = 1;
+    app_.Login(a.companyCode, a.loginId, a.password);
+}
+
+void CSignInController::LoginDialogPath(bool alwaysCreateMain) {
+    if (GetLoginDialogWindow().IsWindow() || inLoginDialog_) {
+        windows_.ShowLoginDialog();
+        return;
+    }
+    CloseMainWindowAndSoftphone();
+    app_.loginBusy = 1;
+    inLoginDialog_ = true;
+    const int result = windows_.RunLoginDialog(GetTargetHandle());
+    inLoginDialog_ = false;
+    if (ended_) return;
+    if (result == IDOK) {
+        if (alwaysCreateMain || !GetMainWindowHandle().IsWindow()) windows_.CreateMainWindow(GetTargetHandle());
+    } else {
+        QuitProgram();
+    }
+}
+
+void CSignInController::OnShowLogin() { LoginDialogPath(true); }
+
+void CSignInController::OnSessionReady() {
+    if (!GetMainWindowHandle().IsWindow()) windows_.CreateMainWindow(GetTargetHandle());
+}
+
+void CSignInController::OnOpen() {
+    if (app_.loginBusy.load()) return;
+    if (!GetMainWindowHandle().IsWindow()) windows_.CreateMainWindow(GetTargetHandle());
+    if (GetMainWindowHandle().IsWindow()) windows_.RestoreMainWindow();
+}
+
+void CSignInController::OnExit() {
+    if (ShowTitleMessage(GetTargetHandle(), "종료하시겠습니까?", MB_YESNO) == IDYES) QuitProgram();
+}
+
+void CSignInController::QuitProgram() {
+    WindowHandle login = GetLoginDialogWindow();
+    if (login.IsWindow()) SendToWindow(login, WM_COMMAND, IDCANCEL, 0);
+    End(IDOK);
+}
+
+void CSignInController::CloseMainWindowAndSoftphone() {
+    if (GetMainWindowHandle().IsWindow()) windows_.DestroyMainWindow();
+    SetMainWindowHandle(WindowHandle());
+    PostLinkClose(kSoftphoneWindow, kSoftphoneWindow);
+}
+
+void CSignInController::ForwardToMainWindow(int id) {
+    WindowHandle main = GetMainWindowHandle();
+    if (main.IsWindow()) SendToWindow(main, WM_COMMAND, static_cast<WPARAM>(id), 0);
+}
+
+void CSignInController::End(int result) {
+    if (ended_) return;
+    CloseMainWindowAndSoftphone();
+    ended_ = true;
+    endResult_ = result;
+    KillTimer(TIMER_RETRY_START);
+    KillTimer(TIMER_RETRY_COMPANY);
+    Stop();
+    EndModalLoop(result);
+}
+
+bool AcquireInstanceOrHandOver(SingleInstance& instance) {
+    if (instance.Acquire(kInstanceName)) return true;
+    PostLinkCommand("", kControllerTitle, ID_TRAY_OPEN);
+    return false;
+}
+
+}  // namespace orvi

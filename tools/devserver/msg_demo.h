@@ -1,0 +1,20 @@
+#pragma once
+// The demo organisation on the messaging side: accounts for the login, the whole login
+// download chain (own settings, call settings, organisation, buddies, contacts, rooms),
+// buddy, room, chat, profile, presence and search requests, and presence notices between
+// the connected clients.
+//
+// Test routes of the web side (POST, for the integration tests):
+//   /_test/demo/presence?user=N&status=L[&device=M]  user N's presence notice to everyone
+//                                                   who follows N
+//   /_test/demo/buddy?owner=N&user=M&op=add|remove|favourite|unfavourite
+//                                                   changes N's buddy M and notifies N
+//   /_test/demo/logout?user=N[&code=C]               forced logout of user N's sessions
+
+#include "tools/devserver/devserver.h"
+
+namespace devserver {
+
+void InstallDemoMessaging(DevContext& ctx);
+
+}  // namespace devserver
