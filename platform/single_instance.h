@@ -35,9 +35,6 @@ private:
     std::string name_;
 };
 
-// True when some holder has the name right now (it is not taken by the test).
-bool IsInstanceHeld(const std::string& name);
-
 namespace detail {
 // The lock file's path for a name.
 std::string InstanceLockPath(const std::string& name);
