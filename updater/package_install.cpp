@@ -1,0 +1,374 @@
+#include "updater/package_install.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "platform/paths.h"
+#include "updater/updater_texts.h"
+#include "updater/zip_archive.h"
+
+namespace orvi::updater {
+
+namespace {
+
+std::vector<std::string> SplitPath(const std::string& rel) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char ch : rel) {
+        if (ch == '/') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string RealPath(const std::string& path) {
+    char buf[PATH_MAX];
+    if (!::realpath(path.c_str(), buf)) return std::string();
+    return buf;
+}
+
+bool IsInside(const std::string& root, const std::string& path) {
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            (root == "/" || path[root.size()] == '/'));
+}
+
+// A stored name made fit to show: control characters become "?".
+std::string Printable(const std::string& name) {
+    std::string out;
+    for (unsigned char ch : name) out += (ch < 0x20 || ch == 0x7F) ? '?' : static_cast<char>(ch);
+    return out;
+}
+
+std::string SysError(const std::string& what, const std::string& path, int err) {
+    return what + ": " + path + " (" + std::strerror(err) + ")";
+}
+
+// True when every existing folder on the way to root/rel (and root/rel itself, for a
+// folder entry) lies inside root once links are followed.
+bool ResolvesInside(const std::string& root, const std::string& rel, bool isDirectory) {
+    std::vector<std::string> parts = SplitPath(rel);
+    std::string cur = root;
+    const std::size_t walk = isDirectory ? parts.size() : parts.size() - 1;
+    for (std::size_t i = 0; i < walk; ++i) {
+        std::string next = cur + "/" + parts[i];
+        struct stat st;
+        if (::lstat(next.c_str(), &st) != 0) return true;  // the rest will be made here, inside
+        if (S_ISLNK(st.st_mode)) {
+            std::string target = RealPath(next);
+            if (target.empty() || !IsInside(root, target)) return false;
+            next = target;
+        }
+        cur = next;
+    }
+    return true;
+}
+
+struct Planned {
+    std::string rel;
+    bool isDirectory = false;
+    std::size_t index = 0;  // the entry that supplies the bytes (the last of duplicates)
+};
+
+class Installer {
+public:
+    Installer(std::string root, const std::function<bool()>& stop) : root_(std::move(root)), stop_(stop) {}
+    ~Installer() { RemoveWorkFolders(); }
+
+    InstallResult Run(const std::string& packagePath) {
+        try {
+            zip_.Open(packagePath);
+        } catch (const ZipError& e) {
+            return Fail(e.what());
+        }
+        if (!Plan()) return result_;
+        if (plan_.empty()) {
+            result_.ok = true;
+            return result_;
+        }
+        if (!Stage()) return result_;
+        zip_.Close();
+        if (!MoveIntoPlace()) {
+            RollBack();
+            return result_;
+        }
+        result_.ok = true;
+        return result_;
+    }
+
+private:
+    InstallResult& Fail(const std::string& message) {
+        result_.ok = false;
+        if (result_.message.empty()) result_.message = message;
+        return result_;
+    }
+
+    // Checks every entry; nothing is written before all of them passed.
+    bool Plan() {
+        std::map<std::string, std::size_t> seen;
+        for (std::size_t i = 0; i < zip_.Count(); ++i) zip_entries_.push_back(zip_.Entry(i));
+        for (std::size_t i = 0; i < zip_entries_.size(); ++i) {
+            const ZipEntry& e = zip_entries_[i];
+            std::string rel;
+            bool fine = !e.nameHasNul && !e.isSymlink && CheckEntryName(e.name, &rel);
+            if (fine && rel.empty() && !e.isDirectory) fine = false;
+            if (fine && !rel.empty()) {
+                const std::string first = SplitPath(rel).front();
+                if (StartsWith(first, kStagingPrefix) || StartsWith(first, kBackupPrefix)) fine = false;
+            }
+            if (fine && !rel.empty()) fine = ResolvesInside(root_, rel, e.isDirectory);
+            if (!fine) {
+                Fail(std::string(kTextRefusedEntry) + "\n" + Printable(e.name));
+                return false;
+            }
+            if (rel.empty()) continue;  // the folder itself
+            auto it = seen.find(rel);
+            if (it != seen.end()) {
+                Planned& p = plan_[it->second];
+                if (p.isDirectory != e.isDirectory) {
+                    Fail("같은 이름의 파일과 폴더가 있습니다: " + Printable(e.name));
+                    return false;
+                }
+                p.index = i;  // a later entry of the same name replaces the earlier one
+                continue;
+            }
+            seen[rel] = plan_.size();
+            plan_.push_back({rel, e.isDirectory, i});
+        }
+        return true;
+    }
+
+    // Extracts every entry into the staging folder.
+    bool Stage() {
+        std::string tmpl = root_ + "/" + kStagingPrefix + "XXXXXX";
+        if (!::mkdtemp(tmpl.data())) {
+            Fail(SysError("파일을 만들 수 없습니다", tmpl, errno));
+            return false;
+        }
+        staging_ = tmpl;
+        for (const Planned& p : plan_) {
+            if (stop_ && stop_()) {
+                result_.cancelled = true;
+                Fail(kTextCancelled);
+                return false;
+            }
+            const std::string path = staging_ + "/" + p.rel;
+            std::error_code ec;
+            if (p.isDirectory) {
+                std::filesystem::create_directories(path, ec);
+                if (ec || !std::filesystem::is_directory(path)) {
+                    Fail(SysError("폴더를 만들 수 없습니다", p.rel, ec ? ec.value() : EEXIST));
+                    return false;
+                }
+                continue;
+            }
+            const std::string parent = PathParent(path);
+            std::filesystem::create_directories(parent, ec);
+            if (ec || !std::filesystem::is_directory(parent)) {
+                Fail(SysError("폴더를 만들 수 없습니다", PathParent(p.rel), ec ? ec.value() : EEXIST));
+                return false;
+            }
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                Fail(SysError("파일을 만들 수 없습니다", p.rel, errno));
+                return false;
+            }
+            const ZipEntry& e = zip_entries_[p.index];
+            try {
+                zip_.ExtractTo(p.index, fd, stop_);
+            } catch (const ZipError& err) {
+                ::close(fd);
+                if (stop_ && stop_()) result_.cancelled = true;
+                Fail(err.what());
+                return false;
+            }
+            if (e.modified > 0) {
+                struct timespec times[2];
+                times[0].tv_sec = 0;
+                times[0].tv_nsec = UTIME_NOW;
+                times[1].tv_sec = e.modified;
+                times[1].tv_nsec = 0;
+                ::futimens(fd, times);
+            }
+            if (::fsync(fd) != 0 || ::close(fd) != 0) {
+                Fail(SysError("파일에 쓸 수 없습니다", p.rel, errno));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Makes the folders on the way to root/rel (rel included when last is true).
+    bool EnsureFolders(const std::string& rel, bool last, unsigned mode) {
+        std::vector<std::string> parts = SplitPath(rel);
+        if (!last && !parts.empty()) parts.pop_back();
+        std::string cur = root_;
+        for (const std::string& part : parts) {
+            cur += "/" + part;
+            struct stat st;
+            if (::stat(cur.c_str(), &st) == 0) {
+                if (!S_ISDIR(st.st_mode)) {
+                    Fail(SysError("폴더를 만들 수 없습니다", cur.substr(root_.size() + 1), ENOTDIR));
+                    return false;
+                }
+                continue;
+            }
+            const bool isLast = &part == &parts.back() && last;
+            if (::mkdir(cur.c_str(), isLast ? mode : 0755) != 0) {
+                Fail(SysError("폴더를 만들 수 없습니다", cur.substr(root_.size() + 1), errno));
+                return false;
+            }
+            if (isLast) ::chmod(cur.c_str(), mode);
+            journal_.push_back({Op::MadeDir, cur, {}});
+        }
+        return true;
+    }
+
+    bool MakeBackupFolder() {
+        if (!backup_.empty()) return true;
+        std::string tmpl = root_ + "/" + kBackupPrefix + "XXXXXX";
+        if (!::mkdtemp(tmpl.data())) {
+            Fail(SysError("파일을 만들 수 없습니다", tmpl, errno));
+            return false;
+        }
+        backup_ = tmpl;
+        return true;
+    }
+
+    bool MoveIntoPlace() {
+        std::size_t backups = 0;
+        for (const Planned& p : plan_) {
+            const ZipEntry& e = zip_entries_.at(p.index);
+            const std::string target = root_ + "/" + p.rel;
+            if (p.isDirectory) {
+                unsigned mode = e.unixMode ? ((e.unixMode & 0777) | 0700) : 0755;
+                if (!EnsureFolders(p.rel, true, mode)) return false;
+                continue;
+            }
+            if (!EnsureFolders(p.rel, false, 0755)) return false;
+            const std::string staged = staging_ + "/" + p.rel;
+            unsigned mode = 0644;
+            struct stat st;
+            const bool exists = ::lstat(target.c_str(), &st) == 0;
+            if (exists && S_ISDIR(st.st_mode)) {
+                Fail(SysError("폴더를 파일로 바꿀 수 없습니다", p.rel, EISDIR));
+                return false;
+            }
+            if (e.unixMode)
+                mode = e.unixMode & 0777;
+            else if (exists && S_ISREG(st.st_mode))
+                mode = st.st_mode & 0777;
+            if (::chmod(staged.c_str(), mode) != 0) {
+                Fail(SysError("파일에 쓸 수 없습니다", p.rel, errno));
+                return false;
+            }
+            if (exists) {
+                if (!MakeBackupFolder()) return false;
+                const std::string aside = backup_ + "/" + std::to_string(backups++);
+                if (::rename(target.c_str(), aside.c_str()) != 0) {
+                    Fail(SysError("파일을 바꿀 수 없습니다", p.rel, errno));
+                    return false;
+                }
+                journal_.push_back({Op::Replaced, target, aside});
+            }
+            if (::rename(staged.c_str(), target.c_str()) != 0) {
+                Fail(SysError("파일을 바꿀 수 없습니다", p.rel, errno));
+                return false;
+            }
+            journal_.push_back({Op::Placed, target, {}});
+        }
+        return true;
+    }
+
+    // Undoes the moves, last first: new files out, old files back, new folders removed.
+    void RollBack() {
+        for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
+            switch (it->kind) {
+                case Op::Placed: ::unlink(it->target.c_str()); break;
+                case Op::Replaced: ::rename(it->aside.c_str(), it->target.c_str()); break;
+                case Op::MadeDir: ::rmdir(it->target.c_str()); break;
+            }
+        }
+        journal_.clear();
+    }
+
+    void RemoveWorkFolders() {
+        std::error_code ec;
+        if (!staging_.empty()) std::filesystem::remove_all(staging_, ec);
+        if (!backup_.empty()) std::filesystem::remove_all(backup_, ec);
+        staging_.clear();
+        backup_.clear();
+    }
+
+    struct Op {
+        enum Kind { MadeDir, Placed, Replaced } kind;
+        std::string target;
+        std::string aside;
+    };
+
+    std::string root_;
+    const std::function<bool()>& stop_;
+    ZipArchive zip_;
+    std::vector<ZipEntry> zip_entries_;
+    std::vector<Planned> plan_;
+    std::string staging_;
+    std::string backup_;
+    std::vector<Op> journal_;
+    InstallResult result_;
+};
+
+}  // namespace
+
+bool CheckEntryName(const std::string& stored, std::string* relative) {
+    const std::string name = ToSlashes(stored);
+    if (name.empty() || name[0] == '/') return false;
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return false;
+    std::string out;
+    std::string part;
+    auto take = [&]() -> bool {
+        if (part == "..") return false;
+        if (!part.empty() && part != ".") out += (out.empty() ? "" : "/") + part;
+        part.clear();
+        return true;
+    };
+    for (char ch : name) {
+        if (ch == '/') {
+            if (!take()) return false;
+        } else {
+            part += ch;
+        }
+    }
+    if (!take()) return false;
+    if (relative) *relative = out;
+    return true;
+}
+
+InstallResult InstallPackage(const std::string& packagePath, const std::string& programDir,
+                             const std::function<bool()>& stop) {
+    const std::string root = RealPath(programDir);
+    if (root.empty()) {
+        InstallResult r;
+        r.message = SysError("프로그램 폴더를 찾을 수 없습니다", programDir, errno);
+        return r;
+    }
+    Installer installer(root, stop);
+    return installer.Run(packagePath);
+}
+
+}  // namespace orvi::updater
