@@ -17,6 +17,7 @@
 // user first (the tests run as root).
 
 #include <grp.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     if (mode == "post" && args.size() == 4)
         return PostLinkCommand(args[1], args[2], std::strtoull(args[3].c_str(), nullptr, 10)) ? 0 : 1;
     if (mode == "raw" && args.size() == 2) {
+        signal(SIGPIPE, SIG_IGN);  // a refusal may close the socket before the request is out
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;

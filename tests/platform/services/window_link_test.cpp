@@ -177,6 +177,21 @@ TEST_F(WindowLinkTest, WeSendToAWindowOfAnotherProcess) {
     EXPECT_NE(stat(PathJoin(WindowLinkFolder(), detail::LinkSocketName("ORVIVoice", "ORVIVoice")).c_str(), &st), 0);
 }
 
+TEST_F(WindowLinkTest, FoldersTooLongForASocketAddressStillWork) {
+    std::string folder = home.Join(std::string(100, 'd') + "/" + std::string(40, 'e'));
+    ASSERT_TRUE(MakePrivateDir(folder));
+    detail::SetWindowLinkFolderForTesting(folder);
+    ASSERT_GT(PathJoin(folder, detail::LinkSocketName("C", "T")).size(), sizeof(sockaddr_un::sun_path));
+    Window window;
+    WindowLinkEndpoint endpoint;
+    ASSERT_TRUE(endpoint.Register("C", "T", window.GetTargetHandle()));
+    std::string out = home.Join("r");
+    pid_t pid = Helper({"--folder", folder, "send", "C", "T", "3", "long way", out});
+    EXPECT_EQ(PumpUntilExit(pid), 0);
+    ASSERT_EQ(window.seen.size(), 1u);
+    EXPECT_EQ(window.seen[0].bytes, "long way");
+}
+
 TEST_F(WindowLinkTest, MissingAndStaleWindowsAreNoWindows) {
     EXPECT_FALSE(FindLinkWindow("ORVIMessager", "Quen"));
     EXPECT_FALSE(FindLinkWindow("", ""));
