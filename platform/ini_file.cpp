@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <map>
 #include <memory>
@@ -168,11 +169,15 @@ std::map<std::string, CacheEntry>& Cache() {
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// Caller holds IniMutex. A missing or unreadable file gives an empty document.
-std::shared_ptr<const Document> Load(const std::string& path) {
+// Caller holds IniMutex. A missing or unreadable file gives an empty document; *failed
+// tells an unreadable one (or something that is no file) from a missing one.
+std::shared_ptr<const Document> Load(const std::string& path, bool* failed = nullptr) {
     struct stat st {};
     auto& cache = Cache();
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (failed) *failed = false;
+    int rc = stat(path.c_str(), &st);
+    if (rc != 0 || !S_ISREG(st.st_mode)) {
+        if (failed) *failed = rc == 0 || errno != ENOENT;
         cache.erase(path);
         return std::make_shared<Document>();
     }
@@ -183,6 +188,7 @@ std::shared_ptr<const Document> Load(const std::string& path) {
         return it->second.doc;
     std::string data;
     if (!ReadFile(path, data)) {
+        if (failed) *failed = true;
         cache.erase(path);
         return std::make_shared<Document>();
     }
@@ -230,7 +236,9 @@ bool Modify(const std::string& path, Edit edit, const std::string& section, cons
     struct stat st {};
     bool exists = stat(path.c_str(), &st) == 0;
     unsigned mode = exists ? (st.st_mode & 07777) : 0644;
-    Document doc = *Load(path);
+    bool failed = false;
+    Document doc = *Load(path, &failed);
+    if (failed) return false;  // never replace a file that could not be read
     const std::string sec = Trim(section);
     const std::string k = Trim(key);
     long s = FindSection(doc, sec);

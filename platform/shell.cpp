@@ -427,7 +427,12 @@ bool ShellExecuteEx(ShellExecuteInfo& info) {
 
     const std::string& file = info.file;
     if (file.empty()) return fail(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
-    if (IsUrl(file)) return openWithDesktop(file);
+    if (IsUrl(file)) {
+        // Unless a file of that name is right there.
+        struct stat st {};
+        std::string local = PathJoin(dir.empty() ? CurrentDir() : dir, file);
+        if (file.find('/') != std::string::npos || stat(local.c_str(), &st) != 0) return openWithDesktop(file);
+    }
 
     std::string path;
     if (file.find('/') != std::string::npos) {

@@ -194,6 +194,17 @@ TEST_F(IniTest, TextsThatWouldBreakTheFileAreRefused) {
     EXPECT_EQ(Read(path), "[A]\nk=1\n");
 }
 
+TEST_F(IniTest, AFileThatCannotBeReadIsNeverReplaced) {
+    std::string dir = home.Join("a.ini");  // a folder where the file should be
+    MakeDirs(dir);
+    EXPECT_FALSE(IniFile(dir).WriteString("A", "k", "v"));
+    if (geteuid() == 0) return;  // root reads anything
+    std::string path = Write("locked.ini", "[A]\nk=1\nother=keep\n", 0200);
+    EXPECT_FALSE(IniFile(path).WriteString("A", "k", "2"));
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(Read(path), "[A]\nk=1\nother=keep\n");
+}
+
 TEST_F(IniTest, ChangesOnDiskAreSeenByTheNextRead) {
     std::string path = Write("c.ini", "[A]\nk=1\n");
     EXPECT_EQ(GetPrivateProfileString("A", "k", "", path), "1");
