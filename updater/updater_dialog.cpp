@@ -1,6 +1,8 @@
 #include "updater/updater_dialog.h"
 
+#include <wx/dcmemory.h>
 #include <wx/gauge.h>
+#include <wx/icon.h>
 
 #include <algorithm>
 #include <climits>
@@ -9,6 +11,32 @@
 #include "updater/updater_texts.h"
 
 namespace orvi::updater {
+
+namespace {
+
+// The application icon: a rounded blue tile with a white arrow pointing down.
+wxIcon AppIcon(int size) {
+    wxBitmap bmp(size, size, 32);
+    {
+        wxMemoryDC dc(bmp);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetPen(wxPen(wxColour(0x1F, 0x5F, 0xB0)));
+        dc.SetBrush(wxBrush(wxColour(0x2B, 0x7B, 0xD8)));
+        dc.DrawRoundedRectangle(0, 0, size, size, size / 6.0);
+        dc.SetPen(*wxWHITE_PEN);
+        dc.SetBrush(*wxWHITE_BRUSH);
+        const int u = size / 8;
+        dc.DrawRectangle(3 * u, u, 2 * u, 3 * u);
+        wxPoint head[] = {{u + u / 2, 4 * u}, {6 * u + u / 2, 4 * u}, {4 * u, 7 * u}};
+        dc.DrawPolygon(3, head);
+    }
+    wxIcon icon;
+    icon.CopyFromBitmap(bmp);
+    return icon;
+}
+
+}  // namespace
 
 // What the worker and the dialog share; it outlives either of them.
 struct COrviRunDlg::Shared {
@@ -54,6 +82,10 @@ COrviRunDlg::COrviRunDlg(UpdateJob job)
     progress_ = new wxGauge(this, IDC_PROGRESS1, 100, ConvertDialogToPixels(wxPoint(2, 3)),
                             ConvertDialogToPixels(wxSize(183, 10)), wxGA_HORIZONTAL | wxGA_SMOOTH);
     progress_->SetName("Progress1");
+    wxIconBundle icons;
+    icons.AddIcon(AppIcon(16));
+    icons.AddIcon(AppIcon(32));
+    SetIcons(icons);
     shared_->dialog = GetTargetHandle();
     Bind(wxEVT_INIT_DIALOG, &COrviRunDlg::OnInitDialog, this);
     Bind(wxEVT_CLOSE_WINDOW, &COrviRunDlg::OnCloseWindow, this);

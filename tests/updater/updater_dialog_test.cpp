@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/timer.h>
 
 #include <chrono>
@@ -29,6 +32,19 @@ std::string RandomBytes(std::size_t n) {
     std::string s(n, '\0');
     for (auto& ch : s) ch = static_cast<char>(gen());
     return s;
+}
+
+// Leaves a picture of the dialog for people to look at.
+void SaveScreenshot(wxWindow& w, const std::string& name) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    w.Update();
+    const wxRect r = w.GetScreenRect();
+    wxScreenDC screen;
+    wxBitmap bmp(r.width, r.height);
+    wxMemoryDC mem(bmp);
+    mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    mem.SelectObject(wxNullBitmap);
+    bmp.SaveFile(wxString::FromUTF8(PathJoin(orvi::test::TestOutputDir(), name)), wxBITMAP_TYPE_PNG);
 }
 
 class UpdaterDialog : public ::testing::Test {
@@ -82,6 +98,17 @@ TEST_F(UpdaterDialog, ShowsTheDownloadOnItsBarAndEndsWithOk) {
     EXPECT_FALSE(std::filesystem::exists(PathJoin(dir, "Orvi.zip")));
 }
 
+TEST_F(UpdaterDialog, ReplyWithoutContentLengthKeepsAnEmptyRangeAndCompletes) {
+    job.packageUrl = Url("chunked/Orvi.zip");
+    COrviRunDlg dlg(job);
+    UpdateOutcome out = dlg.RunModal();
+    EXPECT_TRUE(out.ok);
+    EXPECT_EQ(dlg.GaugeRange(), 0);
+    EXPECT_EQ(dlg.GaugeValue(), 0);
+    EXPECT_TRUE(boxes->Texts().empty());
+    EXPECT_EQ(ReadText(PathJoin(dir, "Orvi")), "new");
+}
+
 TEST_F(UpdaterDialog, FailureShowsItsDescriptionWhileTheDialogIsOpen) {
     job.packageUrl = Url("missing.zip");
     COrviRunDlg dlg(job);
@@ -101,6 +128,7 @@ TEST_F(UpdaterDialog, EnterDoesNothingAndEscStopsTheDownload) {
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         if (!dlg.IsModal() || dlg.GaugeValue() == 0) return;
+        SaveScreenshot(dlg, "updater-dialog.png");
         wxKeyEvent enter(wxEVT_CHAR_HOOK);
         enter.m_keyCode = WXK_RETURN;
         enter.SetEventObject(&dlg);

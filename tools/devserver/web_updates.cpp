@@ -18,6 +18,7 @@
 //   /update/truncated/<bytes>/<name>.zip  announces the full length, sends <bytes>, closes
 //   /update/slow/<ms>/<name>.zip          sends 16 KiB every <ms> milliseconds
 //   /update/badsig/<name>.zip             its .sig does not match the package
+//   /update/chunked/<name>.zip            sent chunked, without a Content-Length
 
 #include <fcntl.h>
 #include <httplib.h>
@@ -264,6 +265,19 @@ void ServeFile(httplib::Response& res, const std::string& path, std::size_t limi
         });
 }
 
+// Serves a file without a Content-Length.
+void ServeChunked(httplib::Response& res, const std::string& path) {
+    auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
+    res.set_chunked_content_provider("application/zip", [in](std::size_t, httplib::DataSink& sink) {
+        std::vector<char> buf(64 * 1024);
+        in->read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        const std::streamsize n = in->gcount();
+        if (n > 0 && !sink.write(buf.data(), static_cast<std::size_t>(n))) return false;
+        if (!*in) sink.done();
+        return true;
+    });
+}
+
 std::string DefaultSource() {
     // build/<preset>/tools/orvi-devserver -> build/<preset>/dist
     const std::string dir = orvi::PathParent(orvi::ExecutablePath());
@@ -286,7 +300,7 @@ void RegisterUpdateRoutes(DevContext& ctx) {
     ctx.web->Get("/update/devkey.pub", [pub](const httplib::Request&, httplib::Response& res) {
         res.set_content(pub + "\n", "text/plain");
     });
-    ctx.web->Get(R"(/update/(truncated/(\d{1,12})/|slow/(\d{1,5})/|badsig/)?([A-Za-z0-9_-][A-Za-z0-9_.-]*)\.zip(\.sig)?)",
+    ctx.web->Get(R"(/update/(truncated/(\d{1,12})/|slow/(\d{1,5})/|badsig/|chunked/)?([A-Za-z0-9_-][A-Za-z0-9_.-]*)\.zip(\.sig)?)",
                  [store](const httplib::Request& req, httplib::Response& res) {
                      const std::string mode = req.matches[1];
                      const std::string stem = req.matches[4];
@@ -305,6 +319,10 @@ void RegisterUpdateRoutes(DevContext& ctx) {
                          }
                          if (mode == "badsig/") sig[0] = static_cast<char>(sig[0] ^ 0x01);
                          res.set_content(sig, "application/octet-stream");
+                         return;
+                     }
+                     if (mode == "chunked/") {
+                         ServeChunked(res, path);
                          return;
                      }
                      std::size_t limit = static_cast<std::size_t>(-1);
