@@ -28,8 +28,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "platform/messages.h"
+#include "platform/window_link.h"
 
 namespace orvi {
 
@@ -129,6 +134,37 @@ VOICE_LINK_DATA VoiceRecordFromBytes(const void* data, std::size_t size);
 // requireFullSize refuses (false) a record whose size is not exactly 1508 bytes.
 bool AcceptVoiceLinkCopyData(std::uintptr_t dwData, const void* data, std::size_t size, VOICE_LINK_DATA& out,
                              bool requireFullSize = false);
+
+// Sends the record to the window of (windowClass, title) as WM_COPYDATA with wParam 0,
+// dwData 1 and the 1508 bytes, and waits until the receiver has taken it. False when
+// the window is missing or the send failed.
+bool SendVoiceLinkRecord(const std::string& windowClass, const std::string& title, const VOICE_LINK_DATA& record);
+
+// The receiving end's queue of records: a WM_COPYDATA handler passes the block to
+// Accept, which copies a link record (dwData 1, at most 1508 bytes into a zeroed
+// record) and posts `message` to the owner window; the handler of that message takes
+// the record with Take, one record per message. The owner window holds the inbox, so
+// records still queued when it goes are freed with it. At most kMaxQueued records wait;
+// further ones are dropped.
+class VoiceLinkInbox {
+public:
+    static constexpr std::size_t kMaxQueued = 256;
+    VoiceLinkInbox(WindowHandle owner, unsigned message, bool requireFullSize = false)
+        : owner_(std::move(owner)), message_(message), requireFullSize_(requireFullSize) {}
+    void SetOwner(WindowHandle owner, unsigned message);
+    // True when the block was a link record and is now queued; *copy then holds it.
+    bool Accept(const COPYDATASTRUCT* block, VOICE_LINK_DATA* copy = nullptr);
+    // The oldest queued record; false when none waits.
+    bool Take(VOICE_LINK_DATA& out);
+    std::size_t Pending() const;
+
+private:
+    WindowHandle owner_;
+    unsigned message_;
+    bool requireFullSize_;
+    mutable std::mutex mutex_;
+    std::deque<VOICE_LINK_DATA> queue_;
+};
 
 // One log line of a record: "nMenu:%d, sVal0:%s, sVal1:%s, ... phonenum:%s". The sign-in
 // token (sVal2 of an "S" record) is written masked.

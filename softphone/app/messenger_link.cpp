@@ -1,0 +1,24 @@
+#include "softphone/app/messenger_link.h"
+
+#include "softphone/app/voice_app.h"
+
+namespace orvi::softphone {
+
+std::string SendLogText(const VOICE_LINK_DATA& record) {
+    return "Voice->ORVI(Send) " + DescribeVoiceRecord(record) + "\n";
+}
+
+std::string RecvLogText(const VOICE_LINK_DATA& record) {
+    return "ORVI->Voice(Recv)" + DescribeVoiceRecord(record) + "\n";
+}
+
+bool IsMessengerPresent() { return FindLinkWindow(kMessengerWindowClass, kMessengerWindowTitle); }
+
+void SendToMessenger(VOICE_LINK_DATA record) {
+    const std::string text = SendLogText(record);
+    if (!IsMessengerPresent()) return;
+    theApp.WriteLog(text);
+    SendVoiceLinkRecord(kMessengerWindowClass, kMessengerWindowTitle, record);
+}
+
+}  // namespace orvi::softphone

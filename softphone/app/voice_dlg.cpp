@@ -1,0 +1,596 @@
+#include "softphone/app/voice_dlg.h"
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/evtloop.h>
+#include <wx/iconbndl.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/gui/wx_platform.h"
+#include "softphone/app/about_dlg.h"
+#include "softphone/app/messenger_link.h"
+#include "softphone/app/voice_app.h"
+
+namespace orvi::softphone {
+
+namespace {
+
+constexpr int kTimerAutoHide = 1000;
+constexpr int kTimerPreset = 1001;
+constexpr int kTimerResend = 1002;
+constexpr int kResendTickMs = 1000;
+const wxColour kTabBand(62, 55, 114);
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+CORVIVoiceDlg::CORVIVoiceDlg(wxWindow* parent)
+    : controller_(theApp, *this), inbox_(WindowHandle(), WM_MESSENGER_COMMAND) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Create(parent, wxID_ANY, kSoftphoneWindowTitle, wxDefaultPosition, wxSize(kMainWidth, kMainHeight),
+           wxBORDER_SIMPLE | wxMINIMIZE_BOX | wxCLIP_CHILDREN, kSoftphoneWindowClass);
+    inbox_.SetOwner(GetTargetHandle(), WM_MESSENGER_COMMAND);
+    SetUp();
+}
+
+CORVIVoiceDlg::~CORVIVoiceDlg() {
+    DetachHandle();
+    link_.Unregister();
+    autoHideTimer_.Stop();
+    presetTimer_.Stop();
+    resendTimer_.Stop();
+    if (incoming_) {
+        incoming_->Destroy();
+        incoming_ = nullptr;
+    }
+    tray_.RemoveIcon();
+}
+
+void CORVIVoiceDlg::MakeButton(CGdipButton*& button, int id, int stdImage, int altImage, int x, int y, int w, int h) {
+    button = new CGdipButton(this, id, wxEmptyString, wxPoint(x, y), wxSize(w, h));
+    button->LoadStdImage(stdImage, "PNG");
+    button->LoadAltImage(altImage, "PNG");
+}
+
+void CORVIVoiceDlg::SetUp() {
+    // Icons of the window and the tray.
+    wxIconBundle icons;
+    for (int size : {16, 32, 48}) {
+        const wxIcon icon = LoadAppIcon(size);
+        if (icon.IsOk()) icons.AddIcon(icon);
+    }
+    if (!icons.IsEmpty()) SetIcons(icons);
+
+    // The tray icon. A desktop that refuses it does not stop the window: the softphone
+    // then runs without its icon.
+    if (tray_.Create(this, WM_TRAY_NOTIFY, "ORVIVoice", wxIcon(), kTrayIconId)) {
+        tray_.SetIcon(LoadAppIcon(16));
+    } else {
+        theApp.WriteLog("tray icon could not be created; running without it");
+    }
+
+    SetTitle(kSoftphoneWindowTitle);
+    SetClientSize(kMainWidth, kMainHeight);
+    Centre();
+
+    bandTop_ = LoadSkinImage("IDP_BG_TOP");
+    bandBottom_ = LoadSkinImage("IDP_BG_BOTTOM");
+
+    MakeButton(minimize_, IDC_BTN_MINIMIZE, 147, 148, 258, 10, 24, 24);
+    MakeButton(hide_, IDC_BTN_HIDE, 150, 149, 282, 10, 24, 24);
+    MakeButton(tabContacts_, IDC_BTN_CONTACTS, 176, 175, 0, 40, 80, 40);
+    MakeButton(tabDial_, IDC_BTN_DIAL, 178, 177, 80, 40, 80, 40);
+    MakeButton(tabHistory_, IDC_BTN_HISTORY, 180, 179, 160, 40, 80, 40);
+    MakeButton(menu_, IDC_BTN_MENU, 145, 146, 280, 40, 40, 40);
+
+    const wxPoint pagePos(0, 80);
+    const wxSize pageSize(322, 415);
+    auto& make = PageFactories();
+    contacts_ = make.contacts(this, pagePos, pageSize);
+    contacts_->Hide();
+    dial_ = make.dial(this, pagePos, pageSize);
+    dial_->Hide();
+    history_ = make.history(this, pagePos, pageSize);
+    history_->Show();
+    current_ = history_;
+    history_->SetFocus();
+
+    Bind(wxEVT_PAINT, &CORVIVoiceDlg::OnPaint, this);
+    Bind(wxEVT_ERASE_BACKGROUND, &CORVIVoiceDlg::OnEraseBackground, this);
+    Bind(wxEVT_LEFT_DOWN, &CORVIVoiceDlg::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CORVIVoiceDlg::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &CORVIVoiceDlg::OnMotion, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CORVIVoiceDlg::OnCaptureLost, this);
+    Bind(wxEVT_ACTIVATE, &CORVIVoiceDlg::OnActivate, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CORVIVoiceDlg::OnCloseWindow, this);
+    Bind(wxEVT_MOVE, &CORVIVoiceDlg::OnMove, this);
+    Bind(wxEVT_CHAR_HOOK, &CORVIVoiceDlg::OnCharHook, this);
+    Bind(wxEVT_BUTTON, &CORVIVoiceDlg::OnButton, this);
+
+    autoHideTimer_.SetOwner(this, kTimerAutoHide);
+    presetTimer_.SetOwner(this, kTimerPreset);
+    resendTimer_.SetOwner(this, kTimerResend);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent& e) {
+        switch (e.GetId()) {
+            case kTimerAutoHide:
+                if (IsShown()) {
+                    Hide();
+                    autoHideTimer_.Stop();
+                }
+                break;
+            case kTimerPreset:
+                presetTimer_.Stop();
+                if (dial_) dial_->SetNumberAndDial(presetNumber_);
+                break;
+            case kTimerResend:
+                OnResendTimer();
+                break;
+        }
+    });
+
+    if (!presetNumber_.empty()) presetTimer_.Start(1);
+    if (std::atoi(ReadProfileText("GENERAL_SETTINGS", "AUTO_HIDE").c_str()) != 0) autoHideTimer_.Start(1);
+
+    // Findable by the messenger before the start record goes out, so its answer arrives.
+    if (!link_.Register(kSoftphoneWindowClass, kSoftphoneWindowTitle, GetTargetHandle()))
+        theApp.WriteLog("the window link could not be registered");
+
+    controller_.SendStart();
+    resender_.MarkSent(NowMs(), IsMessengerPresent());
+    resendTimer_.Start(kResendTickMs);
+}
+
+void CORVIVoiceDlg::OnResendTimer() {
+    if (theApp.IdentityKnown()) {
+        resendTimer_.Stop();
+        return;
+    }
+    if (resender_.Tick(NowMs(), theApp.IdentityKnown(), IsMessengerPresent())) controller_.SendStart();
+}
+
+CGdipButton* CORVIVoiceDlg::Button(int id) const {
+    switch (id) {
+        case IDC_BTN_CONTACTS: return tabContacts_;
+        case IDC_BTN_DIAL: return tabDial_;
+        case IDC_BTN_HISTORY: return tabHistory_;
+        case IDC_BTN_HIDE: return hide_;
+        case IDC_BTN_MENU: return menu_;
+        case IDC_BTN_MINIMIZE: return minimize_;
+        default: return nullptr;
+    }
+}
+
+// ---- pages ----
+
+void CORVIVoiceDlg::SetCurrentPage(CVoicePage* page) {
+    if (!page) return;
+    if (current_ && current_ != page) current_->Hide();
+    page->Show();
+    current_ = page;
+}
+
+void CORVIVoiceDlg::ShowTabButtons(bool show) {
+    for (CGdipButton* b : {tabContacts_, tabDial_, tabHistory_, menu_})
+        if (b) b->Show(show);
+}
+
+void CORVIVoiceDlg::EnableTabButtons() {
+    for (CGdipButton* b : {tabContacts_, tabDial_, tabHistory_, menu_})
+        if (b) b->Enable();
+}
+
+void CORVIVoiceDlg::EnsureCallPage() {
+    if (!call_) {
+        call_ = PageFactories().call(this, wxPoint(0, 40), wxSize(322, 429));
+        call_->Hide();
+    }
+}
+
+void CORVIVoiceDlg::DialNumber(int returnPage, const std::string& number, bool noSend, bool allowPrefix) {
+    controller_.DialNumber(returnPage, number, noSend, allowPrefix);
+}
+
+void CORVIVoiceDlg::DialOnDialPage(const std::string& number, bool noSend, bool allowPrefix) {
+    if (!dial_) return;
+    dial_->SetNumber(number);
+    dial_->Dial(noSend, allowPrefix);
+}
+
+void CORVIVoiceDlg::ShowCallPage() {
+    if (current_ && current_ != call_) current_->Hide();
+    EnsureCallPage();
+    const CallerInfo& c = controller_.Caller();
+    call_->SetImagePath(c.Picture());
+    call_->SetCallInfo(c.name, c.position, c.dept, c.number);
+    call_->Show();
+    current_ = call_;
+    ShowTabButtons(false);
+}
+
+void CORVIVoiceDlg::ShowKeypadPage(int keypadMode, bool disableCancel) {
+    if (current_ && current_ != keypad_) current_->Hide();
+    controller_.SetKeypadMode(keypadMode);
+    if (!keypad_) {
+        const wxSize client = GetClientSize();
+        keypad_ = PageFactories().keypad(this, wxPoint(0, 40), wxSize(client.x, client.y - 40));
+        if (disableCancel) keypad_->DisableCancel();
+    }
+    keypad_->Show();
+    current_ = keypad_;
+    ShowTabButtons(false);
+}
+
+void CORVIVoiceDlg::ReturnToDialPage() {
+    SetCurrentPage(dial_);
+    ShowTabButtons(true);
+}
+
+void CORVIVoiceDlg::ReturnToHistoryPage() {
+    SetCurrentPage(history_);
+    ShowTabButtons(true);
+}
+
+void CORVIVoiceDlg::ReturnToContactsPage() {
+    SetCurrentPage(contacts_);
+    ShowTabButtons(true);
+}
+
+void CORVIVoiceDlg::ReturnToCallPage() {
+    EnsureCallPage();
+    SetCurrentPage(call_);
+}
+
+void CORVIVoiceDlg::ReturnToReturnPage() {
+    switch (controller_.GetReturnPage()) {
+        case kReturnHistory: ReturnToHistoryPage(); break;
+        case kReturnContacts: ReturnToContactsPage(); break;
+        default: ReturnToDialPage(); break;
+    }
+}
+
+void CORVIVoiceDlg::OpenSettings() {
+    // The settings window belongs to the settings pages; without it there is only the
+    // dial page's refresh.
+    if (dial_) dial_->RefreshNumberDisplay();
+}
+
+// ---- CallView ----
+
+void CORVIVoiceDlg::SendCallState(unsigned code) { OnWindowMessage(WM_CALL_STATE, code, 0); }
+
+void CORVIVoiceDlg::RestoreAndShow() {
+    if (IsIconized()) Iconize(false);
+    Show(true);
+}
+
+void CORVIVoiceDlg::CloseIncomingWindow() {
+    if (!incoming_) return;
+    incoming_->Destroy();
+    incoming_ = nullptr;
+}
+
+void CORVIVoiceDlg::PlaceIncomingWindow() {
+    if (!incoming_) return;
+    const wxPoint pos = GetPosition();
+    incoming_->SetSize(pos.x + 1, pos.y + 42, 320, 428);
+    incoming_->Refresh();
+}
+
+void CORVIVoiceDlg::OpenIncomingWindow() {
+    incoming_ = PageFactories().incoming(this);
+    incoming_->SetCallerImage(controller_.Caller().callerPicture);
+    PlaceIncomingWindow();
+    incoming_->Show();
+}
+
+void CORVIVoiceDlg::SetIncomingCallerImage(const std::string& path) {
+    if (incoming_) incoming_->SetCallerImage(path);
+}
+
+void CORVIVoiceDlg::SetCallWindowLook(CallWindowLook look) {
+    EnsureCallPage();
+    call_->SetLook(look);
+}
+
+void CORVIVoiceDlg::EndCallFromKeypad() {
+    EnsureCallPage();
+    call_->EndFromKeypad();
+}
+
+void CORVIVoiceDlg::NotifyHistoryPage() {
+    if (history_) history_->OnPageShown(true);
+}
+
+// ---- messages ----
+
+LRESULT CORVIVoiceDlg::OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COPYDATA:
+            OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+            return 0;
+        case WM_MESSENGER_COMMAND:
+            OnMessengerCommand();
+            return 0;
+        case WM_CALL_STATE:
+            controller_.OnCallState(static_cast<unsigned>(wParam));
+            return 0;
+        case WM_TRAY_NOTIFY:
+            return OnTrayNotify(wParam, lParam);
+        case WM_SYSCOMMAND:
+            OnSysCommand(static_cast<unsigned>(wParam));
+            return 0;
+        case WM_COMMAND:
+            if (wParam == ID_TRAY_ABOUT) PostToWindow(GetTargetHandle(), WM_SYSCOMMAND, IDM_ABOUTBOX);
+            else if (wParam == ID_TRAY_EXIT) Close();
+            return 0;
+        case WM_CLOSE:
+            Close();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void CORVIVoiceDlg::OnCopyData(const COPYDATASTRUCT* block) {
+    VOICE_LINK_DATA copy;
+    if (!inbox_.Accept(block, &copy)) return;
+    theApp.WriteLog(RecvLogText(copy));
+}
+
+void CORVIVoiceDlg::OnMessengerCommand() {
+    VOICE_LINK_DATA record;
+    if (!inbox_.Take(record)) return;
+    controller_.OnMessengerCommand(record);
+}
+
+LRESULT CORVIVoiceDlg::OnTrayNotify(WPARAM id, LPARAM mouse) {
+    if (id != kTrayIconId) return 0;
+    if (mouse == WM_RBUTTONUP) {
+        wxMenu menu;
+        menu.Append(ID_TRAY_ABOUT, wxString::FromUTF8(u8"ORVIVoice 정보"));
+        menu.AppendSeparator();
+        menu.Append(ID_TRAY_EXIT, wxString::FromUTF8(u8"종료"));
+        Raise();
+        tray_.PopupMenu(&menu);
+    } else if (mouse == WM_LBUTTONDBLCLK) {
+        if (incoming_) incoming_->Show();
+        RestoreAndShow();
+        Raise();
+    }
+    return 1;
+}
+
+void CORVIVoiceDlg::OnSysCommand(unsigned command) {
+    if ((command & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg about(this);
+        about.ShowModal();
+    } else if ((command & 0xFFF0) == SC_CLOSE) {
+        Close();
+    } else if ((command & 0xFFF0) == SC_MINIMIZE) {
+        Iconize(true);
+    }
+}
+
+std::vector<std::pair<unsigned, std::string>> CORVIVoiceDlg::MainMenuItems() const {
+    std::vector<std::pair<unsigned, std::string>> items;
+    const std::string about = theApp.LoadText(5001);
+    if (!about.empty()) items.emplace_back(IDM_ABOUTBOX, about);
+    items.emplace_back(0, "");  // separator
+    items.emplace_back(SC_CLOSE, theApp.LoadText(5046));
+    return items;
+}
+
+void CORVIVoiceDlg::RunMenuCommand(unsigned id) {
+    switch (id) {
+        case IDM_ABOUTBOX: PostToWindow(GetTargetHandle(), WM_SYSCOMMAND, IDM_ABOUTBOX); break;
+        case SC_CLOSE: Close(); break;
+        case SC_MINIMIZE: Iconize(true); break;
+        case IDM_SETTINGS: OpenSettings(); break;
+        default: break;
+    }
+}
+
+void CORVIVoiceDlg::ShowMainMenu() {
+    wxMenu menu;
+    for (const auto& [id, label] : MainMenuItems()) {
+        if (id == 0) menu.AppendSeparator();
+        else menu.Append(static_cast<int>(id), wxString::FromUTF8(label));
+    }
+    const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(wxGetMousePosition()));
+    if (chosen != wxID_NONE) RunMenuCommand(static_cast<unsigned>(chosen));
+}
+
+void CORVIVoiceDlg::OnButton(wxCommandEvent& e) {
+    switch (e.GetId()) {
+        case IDC_BTN_HIDE:
+            if (incoming_) incoming_->Hide();
+            Hide();
+            break;
+        case IDC_BTN_MINIMIZE:
+            Iconize(true);
+            break;
+        case IDC_BTN_CONTACTS:
+            SetCurrentPage(contacts_);
+            break;
+        case IDC_BTN_DIAL:
+            SetCurrentPage(dial_);
+            EnableTabButtons();
+            break;
+        case IDC_BTN_HISTORY:
+            SetCurrentPage(history_);
+            break;
+        case IDC_BTN_MENU:
+            ShowMainMenu();
+            break;
+        default:
+            e.Skip();
+            break;
+    }
+}
+
+// ---- window events ----
+
+void CORVIVoiceDlg::DrawSkinBackground(wxDC& dc, const wxRect&) {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.DrawRectangle(0, 0, kMainWidth, kMainHeight);
+    dc.SetBrush(wxBrush(kTabBand));
+    dc.DrawRectangle(0, kBandHeight, kMainWidth, kBandHeight);
+    DrawImage(dc, bandTop_, 0, 0, kMainWidth, kBandHeight);
+    DrawImage(dc, bandBottom_, 0, 469, kMainWidth, 13);
+}
+
+void CORVIVoiceDlg::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    if (IsIconized()) return;
+    DrawSkinBackground(dc, wxRect(0, 0, kMainWidth, kMainHeight));
+}
+
+wxBitmap CORVIVoiceDlg::RenderWindow() {
+    const wxSize size = GetClientSize();
+    wxBitmap bmp(size.x, size.y, 24);
+    wxMemoryDC dc(bmp);
+    DrawSkinBackground(dc, wxRect(wxPoint(0, 0), size));
+    for (wxWindow* child : GetChildren()) {
+        if (!child->IsShown() || child->IsTopLevel()) continue;
+        const wxPoint pos = child->GetPosition();
+        dc.SetDeviceOrigin(pos.x, pos.y);
+        dc.SetClippingRegion(wxPoint(0, 0), child->GetSize());
+        if (auto* button = dynamic_cast<CGdipButton*>(child)) button->Render(dc);
+        else if (auto* page = dynamic_cast<CVoicePage*>(child)) page->Render(dc);
+        dc.DestroyClippingRegion();
+    }
+    dc.SetDeviceOrigin(0, 0);
+    dc.SelectObject(wxNullBitmap);
+    return bmp;
+}
+
+void CORVIVoiceDlg::OnLeftDown(wxMouseEvent& e) {
+    // The top band drags the window.
+    const wxPoint p = e.GetPosition();
+    if (p.x >= 0 && p.x < 320 && p.y >= 0 && p.y < kBandHeight) {
+        dragging_ = true;
+        dragOffset_ = wxGetMousePosition() - GetPosition();
+        if (!HasCapture()) CaptureMouse();
+    }
+    e.Skip();
+}
+
+void CORVIVoiceDlg::OnLeftUp(wxMouseEvent& e) {
+    if (dragging_) {
+        dragging_ = false;
+        if (HasCapture()) ReleaseMouse();
+    }
+    e.Skip();
+}
+
+void CORVIVoiceDlg::OnMotion(wxMouseEvent& e) {
+    if (dragging_ && e.LeftIsDown()) Move(wxGetMousePosition() - dragOffset_);
+    e.Skip();
+}
+
+void CORVIVoiceDlg::OnCaptureLost(wxMouseCaptureLostEvent&) { dragging_ = false; }
+
+void CORVIVoiceDlg::OnActivate(wxActivateEvent& e) {
+    e.Skip();
+    if (e.GetActive() && current_) current_->SetFocus();
+}
+
+void CORVIVoiceDlg::OnCloseWindow(wxCloseEvent&) {
+    tray_.RemoveIcon();
+    EndMainWindow(wxID_CANCEL);
+}
+
+void CORVIVoiceDlg::OnMove(wxMoveEvent& e) {
+    PlaceIncomingWindow();
+    e.Skip();
+}
+
+void CORVIVoiceDlg::OnCharHook(wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+    const bool escape = key == WXK_ESCAPE;
+    if ((!enter && !escape) || (current_ && current_->HandlesKey(key))) {
+        e.Skip();
+        return;
+    }
+    // Enter and Esc end the main window (and with it the program), as OK and Cancel do.
+    EndMainWindow(enter ? wxID_OK : wxID_CANCEL);
+}
+
+int CORVIVoiceDlg::RunModal() {
+    if (ended_) return result_;
+    Show();
+    wxGUIEventLoop loop;
+    loop_ = &loop;
+    loop.Run();
+    loop_ = nullptr;
+    return result_;
+}
+
+void CORVIVoiceDlg::EndMainWindow(int result) {
+    if (ended_) return;
+    ended_ = true;
+    result_ = result;
+    if (incoming_) incoming_->Hide();
+    Hide();
+    if (loop_) loop_->Exit(result);
+}
+
+// ---- the program's run ----
+
+namespace {
+
+class CVoiceWxApp : public wxApp {
+public:
+    bool OnInit() override {
+        InstallWxPlatform();
+        wxInitAllImageHandlers();
+        return true;
+    }
+    int OnExit() override {
+        ShutdownWxPlatform();
+        return 0;
+    }
+};
+
+}  // namespace
+
+bool RunMainWindow(int argc, char** argv) {
+    static char name[] = "ORVIVoice";
+    char* fallback[] = {name, nullptr};
+    if (argc <= 0 || !argv) {
+        argc = 1;
+        argv = fallback;
+    }
+    wxApp::SetInstance(new CVoiceWxApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "ORVIVoice: cannot open the display\n");
+        return false;
+    }
+    if (!wxTheApp->CallOnInit()) {
+        wxEntryCleanup();
+        return false;
+    }
+    {
+        CORVIVoiceDlg dlg(nullptr);
+        wxTheApp->SetTopWindow(&dlg);
+        dlg.RunModal();
+        wxTheApp->SetTopWindow(nullptr);
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return true;
+}
+
+}  // namespace orvi::softphone
