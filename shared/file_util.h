@@ -57,7 +57,8 @@ int ShowShellExecuteError(std::intptr_t result);
 std::string ShellExecuteErrorText(std::intptr_t code);
 // The Korean text for a shell-start result (32 or less) or a system error code.
 std::string GetRunErrorText(unsigned code);
-// Starts the program with parameters as administrator (through pkexec, argv only);
+// Starts the program with parameters (split into arguments, never given to a shell) with
+// the verb "runas", which here starts it as the current user;
 // on failure shows GetRunErrorText of the error in an application message box.
 bool RunAsAdmin(const WindowHandle& owner, const std::string& program, const std::string& parameters);
 // Opens the URL in the user's browser (both forms open through the desktop's default).

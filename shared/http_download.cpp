@@ -1,0 +1,480 @@
+#include "shared/http_download.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/worker.h"
+#include "shared/curl_http.h"
+#include "shared/file_util.h"
+
+namespace orvi {
+
+using http::CurlHandle;
+
+std::string HttpStatusErrorText(int status) {
+    char buf[256];
+    if (status >= 300 && status <= 398)
+        std::snprintf(buf, sizeof buf, "HTTP Information Return\n(Error Code:%d)", status);
+    else if (status == 400)
+        return "해석되지 않는 요청 수행\n(HTTP 오류 400)";
+    else if (status == 404)
+        return "요청된 URL에 파일이 존재하지 않습니다\n(HTTP 오류 404)";
+    else if (status == 405)
+        return "서버에서 지원되지 않는 요청 시도\n(HTTP 오류 405)";
+    else if (status >= 400 && status <= 498)
+        std::snprintf(buf, sizeof buf, "HTTP Request 에러 발생\n(HTTP 오류 %d)", status);
+    else if (status == 503)
+        return "서버에서 일시적으로 예러가 발생했습니다..\n 잠시후에 다시 시도해주시기 바랍니다\n(HTTP error 503)";
+    else if (status >= 500 && status <= 598)
+        std::snprintf(buf, sizeof buf, "HTTP 서버 에러 발생\n(HTTP 오류 %d)", status);
+    else
+        std::snprintf(buf, sizeof buf, "HTTP 정의 되지않은 에러 발생\n(HTTP 오류 %d)", status);
+    return buf;
+}
+
+void ShowHttpStatusError(const WindowHandle& owner, int status) { AppMessageBox(owner, HttpStatusErrorText(status)); }
+
+std::string WideToMultiByte(const std::string& text, int codePage) {
+    if (codePage == CP_KOREAN_CODEPAGE || codePage == 0) return Utf8ToCp949(text);
+    return text;
+}
+
+std::int64_t GetFileSize64(std::FILE* file) {
+    if (!file) return 0;
+    struct stat st;
+    if (::fstat(fileno(file), &st) != 0) return 0;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+std::string DownloadCacheDir() {
+    std::string dir = PathJoin(UserCacheDir(), kDownloadCacheFolder);
+    MakeDirs(dir);
+    return dir;
+}
+
+bool MakeTempDownloadPath(const std::string& target, std::string& tempPath) {
+    std::string name = PathFileName(target);
+    if (name.empty()) name = "download";
+    std::string candidate = PathJoin(DownloadCacheDir(), name);
+    if (!MakeUniqueFileName(candidate, 100)) {
+        AppTitleMessageBox("Too many same temp files");
+        return false;
+    }
+    tempPath = candidate;
+    return true;
+}
+
+namespace {
+
+bool Stopping(CHttpTransParam* block) { return block->StopRequested() || CurrentThreadStopRequested(); }
+
+// Stops the reports of a transfer that is being stopped.
+void StopReports(CHttpTransParam* block) { block->m_pfnCallback = nullptr; }
+
+std::string Format2(const char* format, unsigned number, const std::string& text) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, format, static_cast<int>(number), text.c_str());
+    return buf;
+}
+std::string Format1(const char* format, const std::string& text) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, format, text.c_str());
+    return buf;
+}
+
+// Reports a caught exception: into the block's error text, and in a box unless silent.
+void ReportFailure(CHttpTransParam* block, const std::string& text) {
+    AppendTransError(block, text);
+    if (!block->m_bSilent) AppMessageBox(block->m_hOwner, text);
+}
+
+// The file a download writes before it is moved to its target.
+struct TempTarget {
+    std::string path;
+    std::FILE* file = nullptr;
+
+    // Direct mode: a hidden name beside the target, so that the old file stays until the
+    // new one is complete. Otherwise a free name in the download cache folder.
+    bool Prepare(CHttpTransParam* block) {
+        if (block->m_bDirect) {
+            std::string parent = PathParent(block->m_strPath);
+            std::string pattern = PathJoin(parent.empty() ? "." : parent, "." + PathFileName(block->m_strPath) + ".XXXXXX");
+            std::vector<char> buf(pattern.begin(), pattern.end());
+            buf.push_back('\0');
+            int fd = ::mkstemp(buf.data());
+            if (fd < 0) return false;
+            ::fchmod(fd, 0644);
+            path = buf.data();
+            file = ::fdopen(fd, "wb");
+            if (!file) {
+                ::close(fd);
+                return false;
+            }
+            return true;
+        }
+        return MakeTempDownloadPath(block->m_strPath, path);
+    }
+    // Creates the file in the download cache folder (direct mode has it already).
+    bool Open() {
+        if (file) return true;
+        file = std::fopen(path.c_str(), "wbx");
+        return file != nullptr;
+    }
+    bool Close() {
+        if (!file) return true;
+        bool ok = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
+        ok = std::fclose(file) == 0 && ok;
+        file = nullptr;
+        return ok;
+    }
+    // Moves the finished file onto the target, replacing what is there.
+    bool Commit(const std::string& target) {
+        if (!Close()) return false;
+        if (::rename(path.c_str(), target.c_str()) == 0) {
+            path.clear();
+            return true;
+        }
+        if (errno != EXDEV) return false;
+        // Another file system: copy beside the target, then rename there.
+        std::string data;
+        if (!ReadFile(path, data) || !WriteFileAtomic(target, data)) return false;
+        ::unlink(path.c_str());
+        path.clear();
+        return true;
+    }
+    ~TempTarget() {
+        if (file) std::fclose(file);
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+};
+
+std::int64_t ContentLength(CURL* h) {
+    curl_off_t length = -1;
+    curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return length > 0 ? static_cast<std::int64_t>(length) : 0;
+}
+
+// ---- the one-request method ----
+
+struct UrlMonState {
+    CHttpTransParam* block;
+    CURL* handle;
+    std::FILE* file;
+    bool firstReport = true;
+    std::int64_t lastTotal = 0;
+    std::int64_t count = 0;
+    bool statusChecked = false;
+    bool failed = false;  // bad status or write error
+    bool aborted = false;
+
+    // The progress sink: reports, then looks at cancel and the owner.
+    bool OnProgress(std::int64_t progress, std::int64_t maximum) {
+        if (maximum == 0) return true;
+        if (firstReport) {
+            progress = 0;
+            firstReport = false;
+        }
+        lastTotal = maximum;
+        ReportTransProgress(block, false, progress, maximum);
+        if (Stopping(block)) {
+            StopReports(block);
+            aborted = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+size_t UrlMonWrite(char* data, size_t size, size_t n, void* user) {
+    auto* s = static_cast<UrlMonState*>(user);
+    size_t bytes = size * n;
+    if (!s->statusChecked) {
+        s->statusChecked = true;
+        long status = http::ResponseCode(s->handle);
+        if (status < 200 || status >= 300) {
+            s->failed = true;
+            return 0;
+        }
+    }
+    if (std::fwrite(data, 1, bytes, s->file) != bytes) {
+        s->failed = true;
+        return 0;
+    }
+    s->count += static_cast<std::int64_t>(bytes);
+    if (!s->OnProgress(s->count, ContentLength(s->handle))) return 0;
+    return bytes;
+}
+
+int UrlMonXfer(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* s = static_cast<UrlMonState*>(user);
+    if (s->aborted) return 1;
+    if (Stopping(s->block)) {
+        StopReports(s->block);
+        s->aborted = true;
+        return 1;
+    }
+    return 0;
+}
+
+// ---- the two-request method ----
+
+size_t DiscardBody(char*, size_t, size_t, void*) { return 0; }  // ends the first request at its body
+
+struct BodyState {
+    CHttpTransParam* block;
+    CURL* handle;
+    std::FILE* file;
+    std::int64_t contentLength = 0;
+    std::int64_t count = 0;
+    bool statusChecked = false;
+    long badStatus = 0;
+    int writeErrno = 0;
+    bool stopped = false;
+};
+
+size_t BodyWrite(char* data, size_t size, size_t n, void* user) {
+    auto* s = static_cast<BodyState*>(user);
+    size_t bytes = size * n;
+    if (!s->statusChecked) {
+        s->statusChecked = true;
+        long status = http::ResponseCode(s->handle);
+        if (status != 200) {
+            s->badStatus = status;
+            return 0;
+        }
+    }
+    if (bytes == 0) return 0;
+    if (Stopping(s->block)) {
+        StopReports(s->block);
+        s->stopped = true;
+        return 0;
+    }
+    if (std::fwrite(data, 1, bytes, s->file) != bytes) {
+        s->writeErrno = errno ? errno : EIO;
+        return 0;
+    }
+    s->count += static_cast<std::int64_t>(bytes);
+    ReportTransProgress(s->block, false, s->count, s->contentLength);
+    return bytes;
+}
+
+int BodyXfer(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* s = static_cast<BodyState*>(user);
+    if (s->stopped) return 1;
+    if (Stopping(s->block)) {
+        StopReports(s->block);
+        s->stopped = true;
+        return 1;
+    }
+    return 0;
+}
+
+// Request headers of a fresh read (no cached copy).
+http::CurlList ReloadHeaders() {
+    curl_slist* list = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    list = curl_slist_append(list, "Pragma: no-cache");
+    return http::CurlList(list);
+}
+
+std::uint32_t DownloadWorker(void* argument) {
+    return static_cast<std::uint32_t>(DownloadFileThreadProc(static_cast<CHttpTransParam*>(argument)));
+}
+
+}  // namespace
+
+int DownloadFileByUrlMon(CHttpTransParam* block) {
+    if (!block) return HTTP_TRANS_FAIL;
+    TempTarget temp;
+    if (!temp.Prepare(block) || !temp.Open()) return HTTP_TRANS_FAIL;
+    char errbuf[CURL_ERROR_SIZE];
+    CurlHandle h = http::NewHandle(errbuf);
+    if (!h) return HTTP_TRANS_FAIL;
+    UrlMonState state{block, h.get(), temp.file};
+    curl_easy_setopt(h.get(), CURLOPT_URL, block->m_strURL.c_str());
+    curl_easy_setopt(h.get(), CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, &UrlMonWrite);
+    curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(h.get(), CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h.get(), CURLOPT_XFERINFOFUNCTION, &UrlMonXfer);
+    curl_easy_setopt(h.get(), CURLOPT_XFERINFODATA, &state);
+    CURLcode rc = curl_easy_perform(h.get());
+    if (rc != CURLE_OK || state.failed || state.aborted) return HTTP_TRANS_FAIL;
+    long status = http::ResponseCode(h.get());
+    if (status < 200 || status >= 300) return HTTP_TRANS_FAIL;
+    std::int64_t length = ContentLength(h.get());
+    if (length > 0 && state.count != length) return HTTP_TRANS_FAIL;
+    if (!temp.Commit(block->m_strPath)) return HTTP_TRANS_FAIL;
+    ReportTransProgress(block, true, state.lastTotal, state.lastTotal);
+    return HTTP_TRANS_OK;
+}
+
+int DownloadFileByWinInet(CHttpTransParam* block) {
+    if (!block) return HTTP_TRANS_FAIL;
+    if (!http::IsHttpUrl(block->m_strURL)) {
+        if (!block->m_bSilent) AppMessageBox(block->m_hOwner, "다운로딩 서버에 연결을 실패했습니다");
+        return HTTP_TRANS_FAIL;
+    }
+    TempTarget temp;
+    if (!temp.Prepare(block)) return HTTP_TRANS_FAIL;
+    char errbuf[CURL_ERROR_SIZE];
+    CurlHandle h = http::NewHandle(errbuf);
+    if (!h) {
+        if (!block->m_bSilent) AppMessageBox(block->m_hOwner, "HTTP 파일 생성 실패");
+        return HTTP_TRANS_FAIL;
+    }
+    http::CurlList headers = ReloadHeaders();
+    // First request: the status and the length. An unreachable server ends here with an
+    // internet error for the caller's guards.
+    curl_easy_setopt(h.get(), CURLOPT_URL, block->m_strURL.c_str());
+    curl_easy_setopt(h.get(), CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, &DiscardBody);
+    CURLcode rc = curl_easy_perform(h.get());
+    if (rc != CURLE_OK && rc != CURLE_WRITE_ERROR) throw http::InternetError(rc, errbuf);
+
+    try {
+        long status = http::ResponseCode(h.get());
+        if (status != 200) {
+            if (!block->m_bSilent) ShowHttpStatusError(block->m_hOwner, static_cast<int>(status));
+            return HTTP_TRANS_FAIL;
+        }
+        const std::int64_t length = ContentLength(h.get());
+        block->m_nTotal = length;
+        if (!temp.Open()) return HTTP_TRANS_FAIL;
+        ReportTransProgress(block, false, 0, length);
+
+        // Second request: the body, in blocks of at most 8192 bytes.
+        BodyState state{block, h.get(), temp.file};
+        state.contentLength = length;
+        errbuf[0] = '\0';
+        curl_easy_setopt(h.get(), CURLOPT_BUFFERSIZE, 8192L);
+        curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, &BodyWrite);
+        curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &state);
+        curl_easy_setopt(h.get(), CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h.get(), CURLOPT_XFERINFOFUNCTION, &BodyXfer);
+        curl_easy_setopt(h.get(), CURLOPT_XFERINFODATA, &state);
+        rc = curl_easy_perform(h.get());
+        if (state.stopped) return HTTP_TRANS_FAIL;
+        if (state.badStatus) {
+            if (!block->m_bSilent) ShowHttpStatusError(block->m_hOwner, static_cast<int>(state.badStatus));
+            return HTTP_TRANS_FAIL;
+        }
+        if (state.writeErrno) throw std::runtime_error(std::strerror(state.writeErrno));
+        if (rc != CURLE_OK) throw http::InternetError(rc, errbuf);
+        if (!state.statusChecked && http::ResponseCode(h.get()) != 200) {
+            int second = static_cast<int>(http::ResponseCode(h.get()));
+            if (!block->m_bSilent) ShowHttpStatusError(block->m_hOwner, second);
+            return HTTP_TRANS_FAIL;
+        }
+        if (length > 0 && state.count != length)
+            throw CInternetException(12030, "received " + std::to_string(state.count) + " of " +
+                                                std::to_string(length) + " bytes");
+        if (!temp.Commit(block->m_strPath)) throw std::runtime_error(std::strerror(errno ? errno : EIO));
+        ReportTransProgress(block, true, length, length);
+        return HTTP_TRANS_OK;
+    } catch (const CInternetException& e) {
+        ReportFailure(block, Format2("Internet Exception(%d)\n-%s", e.m_dwError, http::ShortMessage(e.m_strMessage)));
+    } catch (const std::exception& e) {
+        ReportFailure(block, Format1("Download Exception\n-%s", http::ShortMessage(e.what())));
+    } catch (...) {
+        ReportFailure(block, "Download Exception");
+    }
+    return HTTP_TRANS_FAIL;
+}
+
+int DownloadFileThreadProc(CHttpTransParam* block) {
+    if (!block) return HTTP_TRANS_FAIL;
+    const bool autoDelete = block->m_bAutoDelete;
+    if (block->m_strURL.empty() || block->m_strPath.empty()) {
+        if (autoDelete) delete block;
+        return HTTP_TRANS_FAIL;
+    }
+    int result = HTTP_TRANS_FAIL;
+    try {
+        result = DownloadFileByUrlMon(block);
+        // A stopped transfer is not tried again.
+        if (result != HTTP_TRANS_OK && !Stopping(block)) result = DownloadFileByWinInet(block);
+    } catch (const CInternetException& e) {
+        result = HTTP_TRANS_FAIL;
+        ReportFailure(block, Format2("Internet Exception 2(%d)\n-%s", e.m_dwError, http::ShortMessage(e.m_strMessage)));
+    } catch (const std::exception& e) {
+        result = HTTP_TRANS_FAIL;
+        ReportFailure(block, Format1("Download Exception 2\n-%s", http::ShortMessage(e.what())));
+    } catch (...) {
+        result = HTTP_TRANS_FAIL;
+        ReportFailure(block, "Download Exception 2");
+    }
+    if (autoDelete) delete block;
+    return result;
+}
+
+namespace {
+CHttpTransParam* NewDownloadBlock(HttpTransCallback callback, bool direct, int codePage, const WindowHandle& owner,
+                                  std::uintptr_t userValue, const std::string& text, const std::string& url,
+                                  const std::string& path, bool silent) {
+    auto* block = new CHttpTransParam(true);
+    block->m_pfnCallback = std::move(callback);
+    block->m_bDirect = direct;
+    block->m_nCodePage = codePage;
+    block->m_hOwner = owner;
+    block->m_nUserValue = userValue;
+    block->m_strText = text;
+    block->m_strURL = url;
+    block->m_strPath = path;
+    block->m_bSilent = silent;
+    return block;
+}
+}  // namespace
+
+int DownloadFileFromURL(HttpTransCallback callback, bool direct, int codePage, const WindowHandle& owner,
+                        std::uintptr_t userValue, const std::string& text, const std::string& url,
+                        const std::string& path, bool silent) {
+    if (url.empty()) return HTTP_TRANS_FAIL;
+    return DownloadFileThreadProc(
+        NewDownloadBlock(std::move(callback), direct, codePage, owner, userValue, text, url, path, silent));
+}
+
+int DownloadFileFromURL(const std::string& text, const std::string& url, const std::string& path, bool silent,
+                        std::string& errorText) {
+    CHttpTransParam block(false);
+    block.m_bDirect = true;
+    block.m_nCodePage = CP_UTF8_CODEPAGE;
+    block.m_strText = text;
+    block.m_strURL = url;
+    block.m_strPath = path;
+    block.m_bSilent = silent;
+    int result = DownloadFileThreadProc(&block);
+    if (!block.m_strErrorText.empty()) {
+        if (!errorText.empty()) errorText.push_back('\b');
+        errorText += block.m_strErrorText;
+    }
+    return result;
+}
+
+SafeThreadHandle DownloadFileFromURLWithThread(HttpTransCallback callback, bool direct, int codePage,
+                                               const WindowHandle& owner, std::uintptr_t userValue,
+                                               const std::string& text, const std::string& url,
+                                               const std::string& path, bool silent) {
+    if (url.empty()) return SafeThreadHandle();
+    return DownloadFileFromURLWithThread(
+        NewDownloadBlock(std::move(callback), direct, codePage, owner, userValue, text, url, path, silent));
+}
+
+SafeThreadHandle DownloadFileFromURLWithThread(CHttpTransParam* block) {
+    if (!block) return SafeThreadHandle();
+    SafeThreadHandle h = CreateSafeThread(&DownloadWorker, block);
+    if (!h) {
+        AppMessageBox(block->m_hOwner, "Can not Create Thread (DownloadFileFromURLWithThread)");
+        if (block->m_bAutoDelete) delete block;
+    }
+    return h;
+}
+
+}  // namespace orvi

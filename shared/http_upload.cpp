@@ -1,0 +1,320 @@
+#include "shared/http_upload.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/worker.h"
+#include "shared/curl_http.h"
+
+namespace orvi {
+
+using http::CurlHandle;
+
+std::string MultipartFileName(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+bool BuildMultipartHead(const std::vector<std::string>& names, const std::vector<std::string>& values,
+                        const std::string& fileName, std::string& head, std::string& tail) {
+    auto hasLineBreak = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
+    const std::string boundary = kUploadBoundary;
+    head.clear();
+    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        if (hasLineBreak(names[i]) || hasLineBreak(values[i])) return false;
+        head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + names[i] + "\"\r\n\r\n" + values[i] +
+                "\r\n";
+    }
+    head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+            MultipartFileName(fileName) + "\"\r\nContent-Type: image/pjpeg\r\n\r\n";
+    tail = "\r\n--" + boundary + "--\r\n";
+    return true;
+}
+
+namespace {
+
+bool Stopping(CHttpTransParam* block) { return block->StopRequested() || CurrentThreadStopRequested(); }
+
+std::string Format2(const char* format, unsigned number, const std::string& text) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, format, static_cast<int>(number), text.c_str());
+    return buf;
+}
+std::string Format1(const char* format, const std::string& text) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, format, text.c_str());
+    return buf;
+}
+
+// The request body, produced piece by piece as libcurl asks for it: the head, the
+// file in blocks of at most 8192 bytes (with a report after each), the tail.
+struct BodySource {
+    CHttpTransParam* block;
+    std::string head, tail;
+    std::FILE* file = nullptr;
+    std::int64_t fileSize = 0;
+    std::int64_t sent = 0;  // file bytes so far
+    std::size_t headPos = 0, tailPos = 0;
+    bool stopped = false;
+    bool fileError = false;
+};
+
+size_t ReadBody(char* buffer, size_t size, size_t n, void* user) {
+    auto* s = static_cast<BodySource*>(user);
+    size_t room = size * n;
+    if (s->headPos < s->head.size()) {
+        size_t k = std::min(room, s->head.size() - s->headPos);
+        std::memcpy(buffer, s->head.data() + s->headPos, k);
+        s->headPos += k;
+        return k;
+    }
+    if (s->sent < s->fileSize) {
+        size_t want = static_cast<size_t>(std::min<std::int64_t>({static_cast<std::int64_t>(room), 8192,
+                                                                  s->fileSize - s->sent}));
+        size_t got = std::fread(buffer, 1, want, s->file);
+        if (got == 0) {
+            // The file shrank while it was being sent: the declared length cannot be met.
+            s->fileError = true;
+            return CURL_READFUNC_ABORT;
+        }
+        if (Stopping(s->block)) {
+            s->block->m_pfnCallback = nullptr;
+            s->stopped = true;
+            return CURL_READFUNC_ABORT;
+        }
+        s->sent += static_cast<std::int64_t>(got);
+        ReportTransProgress(s->block, false, s->sent, s->fileSize);
+        return got;
+    }
+    size_t k = std::min(room, s->tail.size() - s->tailPos);
+    std::memcpy(buffer, s->tail.data() + s->tailPos, k);
+    s->tailPos += k;
+    return k;
+}
+
+int UploadXfer(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* s = static_cast<BodySource*>(user);
+    if (s->stopped) return 1;
+    if (Stopping(s->block)) {
+        s->block->m_pfnCallback = nullptr;
+        s->stopped = true;
+        return 1;
+    }
+    return 0;
+}
+
+size_t CollectReply(char* data, size_t size, size_t n, void* user) {
+    static_cast<std::string*>(user)->append(data, size * n);
+    return size * n;
+}
+
+size_t IgnoreReply(char*, size_t size, size_t n, void*) { return size * n; }
+
+std::uint32_t UploadWorker(void* argument) {
+    return static_cast<std::uint32_t>(HttpFileUploadThreadProc(static_cast<CHttpTransParam*>(argument)));
+}
+
+struct FileCloser {
+    std::FILE*& f;
+    ~FileCloser() {
+        if (f) std::fclose(f);
+        f = nullptr;
+    }
+};
+
+}  // namespace
+
+int HttpFileUpload(CHttpTransParam* block) {
+    if (!block) return HTTP_TRANS_FAIL;
+    const WindowHandle owner = block->m_hOwner;
+    if (block->m_arrFieldNames.size() != block->m_arrFieldValues.size()) {
+        AppMessageBox(owner, "'Form Element' info is not correct (2)");
+        return HTTP_TRANS_FAIL;
+    }
+    if (!http::IsHttpUrl(block->m_strURL)) {
+        if (!block->m_bSilent) AppMessageBox(owner, "업로드 서버에 연결을 실패했습니다");
+        return HTTP_TRANS_FAIL;
+    }
+    char errbuf[CURL_ERROR_SIZE];
+    CurlHandle h = http::NewHandle(errbuf);
+    if (!h) {
+        if (!block->m_bSilent) AppMessageBox(owner, "HTTP 파일 생성 실패");
+        return HTTP_TRANS_FAIL;
+    }
+    CURL* c = h.get();
+    // The request is sent once empty first; an unreachable server ends here with an
+    // internet error for the worker's guards.
+    curl_easy_setopt(c, CURLOPT_URL, block->m_strURL.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &IgnoreReply);
+    CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK) throw http::InternetError(rc, errbuf);
+
+    BodySource body;
+    body.block = block;
+    FileCloser closer{body.file};
+    bool caught = false;
+    int result = HTTP_TRANS_FAIL;
+    try {
+        body.file = std::fopen(block->m_strPath.c_str(), "rb");
+        if (!body.file) {
+            AppMessageBox(owner, Format1("File upload failed\n-%s", block->m_strPath));
+            return HTTP_TRANS_FAIL;
+        }
+        body.fileSize = GetFileSize64(body.file);
+        const std::string fileName = PathFileName(block->m_strPath);
+        std::string head, tail;
+        if (!BuildMultipartHead(block->m_arrFieldNames, block->m_arrFieldValues, fileName, head, tail)) {
+            AppMessageBox(owner, "'Form Element' info is not correct (3)");
+            return HTTP_TRANS_FAIL;
+        }
+        body.head = WideToMultiByte(head, block->m_nCodePage);
+        body.tail = WideToMultiByte(tail, block->m_nCodePage);
+        const std::string contentType = std::string("Content-Type: multipart/form-data; boundary=") + kUploadBoundary;
+        http::CurlList headers(curl_slist_append(nullptr, "Accept: */*"));
+        if (!headers || !curl_slist_append(headers.get(), contentType.c_str()) ||
+            !curl_slist_append(headers.get(), "Expect:"))
+            return HTTP_TRANS_FAIL;
+
+        ReportTransProgress(block, false, 0, body.fileSize);
+
+        const curl_off_t declared = static_cast<curl_off_t>(body.head.size()) + body.fileSize +
+                                    static_cast<curl_off_t>(body.tail.size());
+        std::string reply;
+        errbuf[0] = '\0';
+        // A new connection: a body is never sent twice because a reused one had closed.
+        curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "GET");
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, declared);
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, &ReadBody);
+        curl_easy_setopt(c, CURLOPT_READDATA, &body);
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CollectReply);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &UploadXfer);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &body);
+        rc = curl_easy_perform(c);
+        if (body.stopped) return HTTP_TRANS_FAIL;
+        if (body.fileError) throw std::runtime_error("the file changed while it was sent");
+        if (rc == CURLE_GOT_NOTHING) {
+            AppMessageBox(owner, "EndRequest Error");
+            return HTTP_TRANS_FAIL;
+        }
+        if (rc != CURLE_OK) throw http::InternetError(rc, errbuf);
+        long status = http::ResponseCode(c);
+        if (status != 200) {
+            ShowHttpStatusError(owner, static_cast<int>(status));
+            return HTTP_TRANS_FAIL;
+        }
+        // The reply is UTF-8; invalid bytes become U+FFFD.
+        block->m_strResponse = Utf16ToUtf8(Utf8ToUtf16(reply));
+        ReportTransProgress(block, true, body.fileSize, body.fileSize);
+        result = HTTP_TRANS_OK;
+    } catch (const CInternetException& e) {
+        caught = true;
+        std::string text = Format2("Internet Exception 2 (%d)\n-%s", e.m_dwError, http::ShortMessage(e.m_strMessage));
+        AppendTransError(block, text);
+        AppMessageBox(owner, text);
+    } catch (const std::exception& e) {
+        caught = true;
+        std::string text = Format1("Upload Exception 2\n-%s", http::ShortMessage(e.what()));
+        AppendTransError(block, text);
+        AppMessageBox(owner, text);
+    } catch (...) {
+        caught = true;
+        AppendTransError(block, "Upload Exception 2");
+        AppMessageBox(owner, "Upload Exception 2");
+    }
+    if (caught) {
+        if (body.file) std::fclose(body.file);
+        body.file = nullptr;
+        h.reset();
+        if (owner != WindowHandle()) SendToWindow(owner, WM_UPLOAD_EXCEPTION, 0, 0);
+    }
+    return result;
+}
+
+int HttpFileUploadThreadProc(CHttpTransParam* block) {
+    if (!block) return HTTP_TRANS_FAIL;
+    const bool autoDelete = block->m_bAutoDelete;
+    if (block->m_strURL.empty() || block->m_strPath.empty()) {
+        if (autoDelete) delete block;
+        return HTTP_TRANS_FAIL;
+    }
+    int result = HTTP_TRANS_FAIL;
+    try {
+        result = HttpFileUpload(block);
+    } catch (const CInternetException& e) {
+        std::string text = Format2("Internet Exception 3(%d)\n-%s", e.m_dwError, http::ShortMessage(e.m_strMessage));
+        AppendTransError(block, text);
+        AppMessageBox(block->m_hOwner, text);
+        result = HTTP_TRANS_FAIL;
+    } catch (const std::exception& e) {
+        std::string text = Format1("Upload Exception 3\n-%s", http::ShortMessage(e.what()));
+        AppendTransError(block, text);
+        AppMessageBox(block->m_hOwner, text);
+        result = HTTP_TRANS_FAIL;
+    } catch (...) {
+        AppendTransError(block, "Upload Exception 3");
+        AppMessageBox(block->m_hOwner, "Upload Exception 3");
+        result = HTTP_TRANS_FAIL;
+    }
+    if (block->m_bDeleteAfterUpload) ::unlink(block->m_strPath.c_str());
+    if (autoDelete) delete block;
+    return result;
+}
+
+SafeThreadHandle HttpFileUploadThread(HttpTransCallback callback, bool direct, int codePage, const WindowHandle& owner,
+                                      std::uintptr_t userValue, const std::string& text, const std::string& url,
+                                      const std::string& path, bool silent, const std::vector<std::string>& fieldNames,
+                                      const std::vector<std::string>& fieldValues) {
+    if (url.empty()) return SafeThreadHandle();
+    auto* block = new CHttpTransParam(true);
+    block->m_pfnCallback = std::move(callback);
+    block->m_bDirect = direct;
+    block->m_nCodePage = codePage;
+    block->m_hOwner = owner;
+    block->m_nUserValue = userValue;
+    block->m_strText = text;
+    block->m_strURL = url;
+    block->m_strPath = path;
+    block->m_bSilent = silent;
+    if (fieldNames.size() != fieldValues.size()) {
+        AppMessageBox(owner, "업로드 파라메터 불일치");
+        delete block;
+        return SafeThreadHandle();
+    }
+    block->m_arrFieldNames = fieldNames;
+    block->m_arrFieldValues = fieldValues;
+    return HttpFileUploadThread(block);
+}
+
+SafeThreadHandle HttpFileUploadThread(CHttpTransParam* block) {
+    if (!block) return SafeThreadHandle();
+    SafeThreadHandle h = CreateSafeThread(&UploadWorker, block);
+    if (!h) {
+        AppMessageBox(block->m_hOwner, "Can not Create Thread (HttpFileUploadThread)");
+        if (block->m_bAutoDelete) delete block;
+    }
+    return h;
+}
+
+}  // namespace orvi
