@@ -37,6 +37,9 @@ struct DevContext {
 void RegisterTransferRoutes(DevContext& ctx);   // downloads and multipart uploads
 void RegisterDirectoryRoutes(DevContext& ctx);  // version information, company list
 void RegisterUpdateRoutes(DevContext& ctx);     // update packages
+// The base address of the upload port (web_transfer.cpp): it reads the multipart bodies
+// that clients send with GET, and passes every other request on to the web port.
+std::string UploadBase(const DevContext& ctx);
 
 // Messaging side: binds the listening socket (ctx.msgPort set) and serves on its own
 // thread until StopMessaging.
