@@ -172,6 +172,7 @@ TEST_F(UpdaterFlow, RefusedPackagesLeaveTheOldFolderAndStartTheOldProgram) {
         {"signed with another key", "Orvi.zip", false, EncodeBase64(std::string(32, 'q')), kTextBadSignature},
         {"no such package", "missing.zip", false, "", "요청된 URL에 파일이 존재하지 않습니다\n(HTTP 오류 404)"},
         {"hostile package even when signed", "dotdot.zip", true, "", refused},
+        {"unreachable server", "http://127.0.0.1:1/update/Orvi.zip", false, "", "서버에 연결할 수 없습니다"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,7 +183,8 @@ TEST_F(UpdaterFlow, RefusedPackagesLeaveTheOldFolderAndStartTheOldProgram) {
         if (!c.otherKey.empty()) setenv(kSigningKeyEnv, c.otherKey.c_str(), 1);
         auto before = Snapshot(dir);
 
-        EXPECT_EQ(RunUpdater({"OrviRun", Url(c.path)}, dir, hooks), FlowEnd::Failed);
+        const std::string url = c.path.rfind("http", 0) == 0 ? c.path : Url(c.path);
+        EXPECT_EQ(RunUpdater({"OrviRun", url}, dir, hooks), FlowEnd::Failed);
 
         auto texts = boxes->Texts();
         ASSERT_EQ(texts.size(), 2u);
