@@ -1,0 +1,86 @@
+#include "messenger/core/persist/transfer_notify.h"
+
+#include "shared/http_download.h"
+#include "shared/safe_thread.h"
+
+namespace orvi {
+
+namespace {
+
+void NotifyFailed(const WindowHandle& owner) {
+    if (owner) SendToWindow(owner, kNotifyDownloadFailedMessage, 0, 0);
+}
+
+}  // namespace
+
+void AppendErrorText(std::string& errorText, const std::string& text) {
+    if (!errorText.empty()) errorText.push_back('\b');
+    errorText += text;
+}
+
+int DownloadFileByWinInetNotify(CHttpTransParam* block) {
+    if (!block) return HTTP_TRANS_FAIL;
+    const WindowHandle owner = block->m_hOwner;
+    // The same fetch with every box suppressed, whatever the caller's silent flag says.
+    const bool silent = block->m_bSilent;
+    block->m_bSilent = true;
+    int result = HTTP_TRANS_FAIL;
+    try {
+        result = DownloadFileByWinInet(block);
+    } catch (...) {
+        result = HTTP_TRANS_FAIL;
+    }
+    block->m_bSilent = silent;
+    if (result != HTTP_TRANS_OK) NotifyFailed(owner);
+    return result;
+}
+
+int DownloadNotifyThreadProc(CHttpTransParam* block) {
+    if (!block) return HTTP_TRANS_FAIL;
+    const bool autoDelete = block->m_bAutoDelete;
+    const WindowHandle owner = block->m_hOwner;
+    if (block->m_strURL.empty() || block->m_strPath.empty()) {
+        if (autoDelete) delete block;
+        NotifyFailed(owner);
+        return HTTP_TRANS_FAIL;
+    }
+    // Nothing is ever shown: the owner hears of a failure by 2049 alone.
+    const bool silent = block->m_bSilent;
+    block->m_bSilent = true;
+    int result = HTTP_TRANS_FAIL;
+    try {
+        result = DownloadFileByUrlMon(block);
+        if (result != HTTP_TRANS_OK) result = DownloadFileByWinInetNotify(block);
+    } catch (...) {
+        result = HTTP_TRANS_FAIL;
+        NotifyFailed(owner);
+    }
+    block->m_bSilent = silent;
+    if (autoDelete) delete block;
+    return result;
+}
+
+bool DownloadFileWithNotify(const WindowHandle& owner, std::uintptr_t userValue, const std::string& text,
+                            const std::string& url, const std::string& path, bool silent,
+                            HttpTransCallback callback) {
+    if (url.empty()) return false;
+    auto* block = new CHttpTransParam(true);
+    block->m_bDirect = true;
+    block->m_nCodePage = CP_UTF8_CODEPAGE;
+    block->m_pfnCallback = std::move(callback);
+    block->m_hOwner = owner;
+    block->m_nUserValue = userValue;
+    block->m_strText = text;
+    block->m_strURL = url;
+    block->m_strPath = path;
+    block->m_bSilent = silent;
+    SafeThreadHandle h = CreateSafeThread(
+        [block]() -> std::uint32_t { return static_cast<std::uint32_t>(DownloadNotifyThreadProc(block)); });
+    if (!h) {
+        delete block;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orvi
