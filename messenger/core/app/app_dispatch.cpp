@@ -404,4 +404,72 @@ void COrviAppCore::OnUserSearchReply(CNvPacket& p) {
     for (int i = 1; i < n; ++i) org.AddUserRecord(p.GetString(i), USER_LAYOUT_PROFILE, false);
 }
 
+// ---- the main window's store updates ----
+
+namespace {
+
+void SetUserProfileField(COrgManger& org, int userSeq, const std::string& kind, const std::string& value) {
+    org.ModifyUser(userSeq, [&](CUserObj& u) {
+        if (kind == "R") u.intro = value;
+        else if (kind == "I") u.photoPath = value;
+    });
+}
+
+}  // namespace
+
+void COrviAppCore::ApplyMainWindowStoreUpdates(CNvPacket& p) {
+    const std::uint16_t sub = p.SubCode();
+    switch (p.Command()) {
+        case CMD_PRESENCE:
+            if (sub == 3) {
+                const int user = p.ActingUser();
+                const std::string kind = p.GetString(0), letter = p.GetString(1);
+                const std::string pc = kind == "M" ? letter : std::string();
+                const std::string phone = kind == "P" ? letter : std::string();
+                const std::string mobile = kind == "O" ? letter : std::string();
+                if (!buddies.FindBuddy(user) && !referrers.HasUser(user)) {
+                    auto q = std::make_unique<CNvPacket>(CMD_PRESENCE, 34);
+                    q->AddInt(user);
+                    q->Finish();
+                    SendPacket(std::move(q));
+                    return;
+                }
+                SetUserStatusInfo(user, pc, phone, mobile);
+            } else if (sub == 12) {
+                for (int i = 0, n = p.GetFieldCount(); i < n; ++i) {
+                    const CStringArray parts = SplitLine(p.GetString(i));
+                    if (parts.size() <= 2) continue;
+                    _ST_INFO info;
+                    if (!GetStInfo(parts[0], info)) continue;
+                    SetStInfo(parts[0], parts[1], parts[2], info.mobileStatus);
+                }
+            } else if (sub == 32) {
+                for (int i = 0, n = p.GetFieldCount(); i < n; ++i) {
+                    const CStringArray parts = SplitLine(p.GetString(i));
+                    if (parts.size() <= 3) continue;
+                    _ST_INFO info;
+                    info.key = parts[0];
+                    info.pcStatus = parts[1];
+                    info.phoneStatus = parts[2];
+                    info.mobileStatus = parts[3];
+                    SetOrUpdateStInfo(info);
+                }
+            }
+            break;
+        case CMD_BUDDY:
+            if (sub == 2) {
+                const CStringArray parts = SplitLine(p.GetString(0));
+                const int seq = parts.empty() ? 0 : rectext::ToInt(parts[0]);
+                if (seq > 0 && buddies.FindBuddy(seq) && parts.size() > 9)
+                    SetUserStatusInfo(seq, "", "", rectext::IsY(parts[9]) ? "O" : "X");
+            }
+            break;
+        case CMD_PROFILE:
+            if (sub == 2) SetUserProfileField(org, account.UserSeq(), p.GetString(0), p.GetString(1));
+            else if (sub == 3) SetUserProfileField(org, p.ActingUser(), p.GetString(0), p.GetString(1));
+            break;
+        default: break;
+    }
+}
+
 }  // namespace orvi

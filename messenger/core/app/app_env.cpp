@@ -97,7 +97,11 @@ std::string GetSkinBitmapPath(const std::string& name) { return PathJoin(GetMain
 std::string GetResourceUrl() { return GetProgramFolderUrl() + "resource"; }
 std::string GetMainUrl() { return GetResourceUrl() + "/main/"; }
 std::string GetImagesUrl() { return GetMainUrl() + "images/"; }
-std::string GetCompanyListPath() { return PathJoin(UserCacheDir(), "CompanyList.jsn"); }
+std::string GetCompanyListPath() {
+    const std::string dir = UserCacheDir();
+    MakeDirs(dir, 0700);
+    return PathJoin(dir, "CompanyList.jsn");
+}
 std::string GetUpdateDir() { return PathJoin(UserCacheDir(), "Update"); }
 std::string GetUpdaterPath() { return PathJoin(GetProgramFolder(), kUpdaterProgram); }
 

@@ -85,6 +85,13 @@ public:
     void DispatchPacket(CNvPacket& packet) override;
     void StartReconnect();
 
+    // The store side of what the main window does with a dispatched packet on the UI
+    // thread: presence notices and answers into the presence table (a notice of a user
+    // nobody follows unsubscribes it), the mobile status of an added buddy, profile texts
+    // of the own and other users. The main window calls it first for every packet it is
+    // handed, then updates its page.
+    void ApplyMainWindowStoreUpdates(CNvPacket& packet);
+
     // ---- version check and upgrade ----
     int CheckServerVersion(std::string& errors, const std::string& companyCode, const std::string& loginId);
     // Runs the check (result in *checkResult) and, when the version differs, asks

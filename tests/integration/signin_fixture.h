@@ -1,0 +1,121 @@
+#pragma once
+// A GUI-free sign-in rig: the session core and the sign-in controller logic with test
+// stand-ins for the toolkit (tray tip, timers, modal loop) and for the login dialog and
+// the main window, pumped by a QueueDispatcher on the test's thread.
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "messenger/core/app/app_messages.h"
+#include "messenger/core/app/orvi_app_core.h"
+#include "messenger/core/app/signin_controller.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
+#include "platform/worker.h"
+#include "tests/support/test_support.h"
+
+namespace orvi::test {
+
+// Records every packet the dispatcher hands it and applies the main window's store
+// updates, as the main window does.
+class FakeMainWindow : public MessageTarget {
+public:
+    explicit FakeMainWindow(COrviAppCore& app) : app_(app) {}
+    ~FakeMainWindow() override { DetachHandle(); }
+    LRESULT OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) override;
+
+    std::vector<std::uint32_t> Commands() const;
+    int Count(std::uint16_t command, std::uint16_t sub) const;
+    int restores = 0;
+    std::vector<int> commands;  // WM_COMMAND ids
+
+private:
+    COrviAppCore& app_;
+    mutable std::mutex mutex_;
+    std::vector<std::uint32_t> words_;
+};
+
+class TestWindows : public IMessengerWindows {
+public:
+    explicit TestWindows(COrviAppCore& app) : app_(app) {}
+    int RunLoginDialog(const WindowHandle& controller) override;
+    void ShowLoginDialog() override { ++loginShows; }
+    void CreateMainWindow(const WindowHandle& controller) override;
+    void RestoreMainWindow() override;
+    void DestroyMainWindow() override;
+    void ShowAbout(const WindowHandle&) override { ++abouts; }
+
+    // Makes a main window now (to see every packet from the start).
+    FakeMainWindow& EnsureMainWindow();
+
+    int loginDialogRuns = 0;
+    int loginDialogResult = IDCANCEL;
+    int loginShows = 0;
+    int mainCreated = 0;
+    int abouts = 0;
+    std::unique_ptr<FakeMainWindow> main;
+
+private:
+    COrviAppCore& app_;
+};
+
+class TestController : public CSignInController {
+public:
+    TestController(COrviAppCore& app, IMessengerWindows& windows) : CSignInController(app, windows) {}
+    ~TestController() override;
+    LRESULT OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) override;
+
+    std::vector<std::string> Tips() const;
+    bool HasTip(const std::string& tip) const;
+    int modalEnds = 0;
+
+protected:
+    void SetTrayTip(const std::string& tip) override;
+    void StartTimer(int id, int ms) override;
+    void KillTimer(int id) override;
+    void EndModalLoop(int result) override;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> tips_;
+    std::map<int, int> generation_;
+    std::vector<std::unique_ptr<WorkerThread>> timers_;
+};
+
+// One signed-in-or-not messenger against a development server.
+class SignInRig {
+public:
+    struct Account {
+        std::string company = "VARTO";
+        std::string login = "demo";
+        std::string password = "demo1234";
+        bool autoLogin = true;
+    };
+    // webBase: the web server; msgPort: the messaging port the messenger uses.
+    SignInRig(const std::string& webBase, int msgPort, const Account& account);
+    SignInRig(const DevServerProcess& server) : SignInRig(server.WebBase(), server.MsgPort(), Account()) {}
+    ~SignInRig();
+
+    // Starts the controller (which starts the sign-in).
+    void Start();
+    bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 15000);
+    void PumpFor(int ms);
+
+    TempHome home;
+    std::shared_ptr<QueueDispatcher> ui;
+    std::shared_ptr<MessageBoxRecorder> boxes;
+    std::unique_ptr<COrviAppCore> app;
+    std::unique_ptr<TestWindows> windows;
+    std::unique_ptr<TestController> controller;
+};
+
+// A loopback port nobody listens on (bound once and released).
+int UnusedLoopbackPort();
+// POSTs to the development server's web side; the status code (0 when it failed).
+int PostTo(const std::string& webBase, const std::string& pathAndQuery);
+
+}  // namespace orvi::test

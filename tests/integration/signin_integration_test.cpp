@@ -1,0 +1,268 @@
+// Sign-in against the development server: the session core and the sign-in controller
+// logic, on loopback, with the demo organisation.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "messenger/core/app/app_windows.h"
+#include "messenger/core/protocol/commands.h"
+#include "platform/paths.h"
+#include "platform/single_instance.h"
+#include "shared/file_util.h"
+#include "tests/integration/signin_fixture.h"
+
+namespace orvi::test {
+namespace {
+
+using W = std::uint32_t;
+
+bool IsSubsequence(const std::vector<W>& seq, const std::vector<W>& of) {
+    std::size_t j = 0;
+    for (W w : of)
+        if (j < seq.size() && w == seq[j]) ++j;
+    return j == seq.size();
+}
+
+std::vector<W> LoginChain() {
+    return {MakeCommandWord(CMD_HELLO, 2),        MakeCommandWord(CMD_LOGIN, 2),
+            MakeCommandWord(CMD_LOGIN, 100),      MakeCommandWord(CMD_PROFILE, 22),
+            MakeCommandWord(CMD_CALL_SETTING, 22), MakeCommandWord(CMD_ORG_LIST, 2),
+            MakeCommandWord(CMD_ORG_LIST, 3),     MakeCommandWord(CMD_ORG_LIST, 4),
+            MakeCommandWord(CMD_ORG_LIST, 5),     MakeCommandWord(CMD_BUDDY_LIST, 2),
+            MakeCommandWord(CMD_BUDDY_LIST, 12),  MakeCommandWord(CMD_BUDDY_LIST, 13),
+            MakeCommandWord(CMD_CONTACT_LIST, 2), MakeCommandWord(CMD_CONTACT_LIST, 3),
+            MakeCommandWord(CMD_ROOM_LIST, 2),    MakeCommandWord(CMD_ROOM_LIST, 3),
+            MakeCommandWord(CMD_ROOM_LIST, 4)};
+}
+
+bool Contains(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST(SignIn, SavedAccountRunsTheWholeChainIntoTheStores) {
+    DevServerProcess server;
+    ASSERT_TRUE(server.Ok());
+    SignInRig rig(server);
+    FakeMainWindow& main = rig.windows->EnsureMainWindow();
+    rig.Start();
+    ASSERT_TRUE(rig.PumpUntil([&] { return main.Count(CMD_ROOM_LIST, 4) == 1; }));
+    COrviAppCore& app = *rig.app;
+    EXPECT_EQ(app.SessionsReady(), 1);
+
+    // The server's packets arrived in the order of the chain, starting with the hello.
+    const auto words = main.Commands();
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words.front(), MakeCommandWord(CMD_HELLO, 2));
+    EXPECT_TRUE(IsSubsequence(LoginChain(), words));
+    EXPECT_EQ(app.cipher.Id(), 1);
+    EXPECT_EQ(app.loginBusy.load(), 0);
+    EXPECT_EQ(app.freshLogin.load(), 0);
+
+    // The stores hold the demo organisation.
+    EXPECT_EQ(app.companies.Companies().GetCount(), 3);
+    EXPECT_EQ(app.companies.GetCompName("VARTO"), "바르토");
+    EXPECT_EQ(app.org.Users().GetCount(), 16);
+    EXPECT_EQ(app.org.Depts().GetCount(), 12);
+    EXPECT_EQ(app.org.Links().GetCount(), 16);
+    EXPECT_EQ(app.org.GetUserName(3), "박지훈");
+    EXPECT_EQ(app.org.GetUserDeptName(2), "플랫폼개발팀");
+    auto me = app.org.GetUserCopy(1);
+    ASSERT_TRUE(me);
+    EXPECT_EQ(me->grade, "과장");
+    EXPECT_EQ(app.account.UserSeq(), 1);
+    EXPECT_EQ(app.account.CompanyCode(), "VARTO");
+    EXPECT_EQ(app.account.StatusLetter(), "O");
+    ASSERT_TRUE(app.account.OwnDept());
+    EXPECT_EQ(app.account.OwnDept()->name, "플랫폼개발팀");
+    EXPECT_EQ(app.buddies.Buddies().GetCount(), 5);
+    EXPECT_TRUE(app.buddies.IsBuddy(12));
+    EXPECT_TRUE(app.buddies.GetBuddyCopy(2)->favourite);
+    EXPECT_EQ(app.contacts.Contacts().GetCount(), 3);
+    ASSERT_TRUE(app.contacts.FindByNumber("010-2345-6789"));
+    EXPECT_EQ(app.contacts.FindByNumber("010-2345-6789")->name, "홍길동");
+    EXPECT_EQ(app.rooms.GetCount(), 3);
+    EXPECT_FALSE(app.rooms.GetVersion().empty());
+    auto team = app.rooms.Rooms().FindIf([](const CRoomObj& r) { return r.GetStoredTitle() == "플랫폼개발팀"; });
+    ASSERT_TRUE(team);
+    EXPECT_EQ(team->GetMemberIds(true).GetSize(), 4);
+    // Newest room first.
+    EXPECT_EQ(app.rooms.Rooms().GetAt(0)->GetStoredTitle(), "플랫폼개발팀");
+    _ST_INFO st;
+    EXPECT_TRUE(GetUserStatusInfo(2, st));
+    EXPECT_EQ(st.name, "이서연");
+    EXPECT_EQ(app.GetPhoneInfo().texts[0], "2001");
+    EXPECT_EQ(app.options.CallSetting(1), "O");
+    EXPECT_EQ(app.options.ReceiveDevice(), "L");
+    EXPECT_EQ(app.GetServerInfo().ServerIP, "127.0.0.1");
+
+    // The tray followed the sign-in; nothing asked for the login dialog.
+    EXPECT_TRUE(rig.controller->HasTip("정보를 가져오고 있습니다."));
+    EXPECT_EQ(rig.controller->Tips().back(), "온라인");
+    EXPECT_EQ(rig.windows->loginDialogRuns, 0);
+    EXPECT_EQ(rig.boxes->Count(), 0u);
+    EXPECT_EQ(app.ConnectSuccesses(), 1);
+}
+
+TEST(SignIn, RefusedLoginShowsTheResultTextAndDoesNotRetry) {
+    DevServerProcess server;
+    ASSERT_TRUE(server.Ok());
+    SignInRig::Account account;
+    account.password = "wrong-password";
+    SignInRig rig(server.WebBase(), server.MsgPort(), account);
+    rig.Start();
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.windows->loginDialogRuns == 1; }));
+    rig.PumpFor(800);
+
+    EXPECT_TRUE(Contains(rig.boxes->Texts(), "로그인 아이디 또는 패스워드가 일치하지않습니다"));
+    EXPECT_TRUE(rig.controller->HasTip("로그인실패"));
+    EXPECT_EQ(rig.app->options.AutoLogin(), 0);
+    EXPECT_EQ(rig.app->loginBusy.load(), 1);  // the login dialog holds it
+    EXPECT_EQ(rig.app->ConnectSuccesses(), 1);
+    EXPECT_EQ(rig.app->ReconnectWorkersStarted(), 0);
+    EXPECT_EQ(rig.app->SessionsReady(), 0);
+    EXPECT_EQ(rig.windows->loginDialogRuns, 1);
+    // The cancelled login dialog ends the program.
+    EXPECT_TRUE(rig.controller->Ended());
+}
+
+TEST(SignIn, ServerDropReconnectsAndRunsTheChainAgain) {
+    DevServerProcess server;
+    ASSERT_TRUE(server.Ok());
+    SignInRig rig(server);
+    FakeMainWindow& main = rig.windows->EnsureMainWindow();
+    rig.Start();
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.app->SessionsReady() == 1; }));
+    const int usersBefore = rig.app->org.Users().GetCount();
+
+    ASSERT_EQ(PostTo(server.WebBase(), "/_test/msg/close"), 200);
+    ASSERT_TRUE(rig.PumpUntil([&] { return main.Count(CMD_ROOM_LIST, 4) == 2; }));
+    EXPECT_EQ(rig.app->SessionsReady(), 2);
+    EXPECT_EQ(rig.app->ConnectSuccesses(), 2);
+    EXPECT_EQ(main.Count(CMD_HELLO, 2), 2);
+    EXPECT_EQ(main.Count(CMD_LOGIN, 2), 2);
+    EXPECT_EQ(main.Count(CMD_ROOM_LIST, 4), 2);
+    // The kept stores are not doubled.
+    EXPECT_EQ(rig.app->org.Users().GetCount(), usersBefore);
+    EXPECT_EQ(rig.app->rooms.GetCount(), 3);
+    EXPECT_EQ(rig.app->cipher.Id(), 1);
+}
+
+TEST(SignIn, RefusedConnectionsKeepTheAttemptsComingUntilTheServerIsBack) {
+    DevServerProcess web;
+    ASSERT_TRUE(web.Ok());
+    const int port = UnusedLoopbackPort();
+    SignInRig rig(web.WebBase(), port, SignInRig::Account());
+    rig.app->SetReconnectWait([] { return 50; });
+    rig.Start();
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.app->ConnectFailures() >= 4; }));
+    EXPECT_TRUE(rig.controller->HasTip("Orvi서버 연결실패 : 잠시후 다시 시도합니다."));
+    // One worker per failed attempt, never two waiting at once.
+    EXPECT_LE(rig.app->ReconnectWorkersStarted(), rig.app->ConnectFailures());
+    EXPECT_EQ(rig.app->SessionsReady(), 0);
+
+    DevServerProcess messaging({"--msg-port", std::to_string(port)});
+    ASSERT_TRUE(messaging.Ok());
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.app->SessionsReady() == 1; }));
+    EXPECT_EQ(rig.app->org.Users().GetCount(), 16);
+}
+
+// A stand-in updater that records its arguments, one per line, after their count.
+std::string WriteFakeUpdater(const TempHome& home) {
+    const std::string dir = home.Join("program");
+    MakeDirs(dir);
+    const std::string path = PathJoin(dir, "OrviRun");
+    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$ORVI_FAKE_UPDATER_RECORD.tmp\"\n"
+                           "mv \"$ORVI_FAKE_UPDATER_RECORD.tmp\" \"$ORVI_FAKE_UPDATER_RECORD\"\n";
+    chmod(path.c_str(), 0755);
+    setenv("ORVI_PROGRAM_DIR", dir.c_str(), 1);
+    setenv("ORVI_FAKE_UPDATER_RECORD", home.Join("updater-args").c_str(), 1);
+    return home.Join("updater-args");
+}
+
+const char* const kUpgradeQuestion = "최신버전이 존재합니다.\n업그레이드 하시겠습니까?";
+
+TEST(SignIn, DeclinedUpgradeLeavesTheMessengerSignedOut) {
+    DevServerProcess server({"--update-version", "1.0.3.0"});
+    ASSERT_TRUE(server.Ok());
+    SignInRig rig(server);
+    const std::string record = WriteFakeUpdater(rig.home);
+    rig.boxes->Answer(IDNO);
+    rig.Start();
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.boxes->Count() == 1; }));
+    rig.PumpFor(500);
+    EXPECT_EQ(rig.boxes->Texts()[0], kUpgradeQuestion);
+    EXPECT_EQ(rig.boxes->Shown()[0].style & MB_TYPEMASK, MB_YESNO);
+    EXPECT_EQ(rig.app->GetServerInfo().AppVer, "1.0.3.0");
+    EXPECT_EQ(rig.app->ConnectSuccesses(), 0);
+    EXPECT_FALSE(rig.app->SocketThread());
+    EXPECT_FALSE(rig.controller->Ended());
+    EXPECT_FALSE(IsFileExist(record));
+    unsetenv("ORVI_PROGRAM_DIR");
+}
+
+TEST(SignIn, AcceptedUpgradeStartsTheUpdaterWithTheUrlAndEnds) {
+    DevServerProcess server({"--update-version", "1.0.3.0"});
+    ASSERT_TRUE(server.Ok());
+    SignInRig rig(server);
+    const std::string record = WriteFakeUpdater(rig.home);
+    rig.boxes->Answer(IDYES);
+    rig.Start();
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.controller->Ended(); }));
+    EXPECT_EQ(rig.controller->EndResult(), IDOK);
+    EXPECT_EQ(rig.app->ConnectSuccesses(), 0);
+    ASSERT_TRUE(rig.PumpUntil([&] { return IsFileExist(record); }, 5000));
+    std::string args;
+    ASSERT_TRUE(ReadFile(record, args));
+    EXPECT_EQ(args, "1\n" + server.WebBase() + "/update/Orvi.zip\n");
+    unsetenv("ORVI_PROGRAM_DIR");
+}
+
+TEST(SignIn, SecondStartHandsOverToTheRunningInstance) {
+    DevServerProcess server;
+    ASSERT_TRUE(server.Ok());
+    SignInRig rig(server);
+    rig.Start();
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.windows->main && rig.app->SessionsReady() == 1; }));
+
+    SingleInstance first;
+    ASSERT_TRUE(AcquireInstanceOrHandOver(first));
+    SingleInstance second;
+    EXPECT_FALSE(AcquireInstanceOrHandOver(second));
+    EXPECT_FALSE(second.Held());
+    // The running instance got its "open" command and brought the main window forward.
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.windows->main->restores == 1; }, 5000));
+    EXPECT_EQ(rig.windows->mainCreated, 1);
+}
+
+TEST(SignIn, PresenceAndBuddyNoticesUpdateTheStores) {
+    DevServerProcess server;
+    ASSERT_TRUE(server.Ok());
+    SignInRig rig(server);
+    rig.Start();
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.windows->main && rig.app->SessionsReady() == 1; }));
+    COrviAppCore& app = *rig.app;
+
+    ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/presence?user=2&status=A"), 200);
+    ASSERT_TRUE(rig.PumpUntil([&] {
+        _ST_INFO st;
+        return GetUserStatusInfo(2, st) && st.pcStatus == "A";
+    }));
+    ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/presence?user=3&status=O&device=P"), 200);
+    ASSERT_TRUE(rig.PumpUntil([&] {
+        _ST_INFO st;
+        return GetUserStatusInfo(3, st) && st.phoneStatus == "O" && st.pcStatus == "X";
+    }));
+
+    ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/buddy?owner=1&user=4&op=add"), 200);
+    ASSERT_TRUE(rig.PumpUntil([&] { return app.buddies.IsBuddy(4); }));
+    ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/buddy?owner=1&user=3&op=remove"), 200);
+    ASSERT_TRUE(rig.PumpUntil([&] { return !app.buddies.IsBuddy(3); }));
+    EXPECT_TRUE(app.buddies.FindBuddy(3));  // the record stays
+    ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/buddy?owner=1&user=5&op=favourite"), 200);
+    ASSERT_TRUE(rig.PumpUntil([&] { return app.buddies.GetBuddyCopy(5)->favourite; }));
+}
+
+}  // namespace
+}  // namespace orvi::test
