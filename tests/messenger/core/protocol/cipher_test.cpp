@@ -73,7 +73,7 @@ TEST(BlockCipher, SizesKeysAndFailures) {
     for (int len : {0, 1, 15, 16, 17, 4052}) {
         Bytes in(static_cast<std::size_t>(len), 0xab);
         Bytes buf(in.size() + 16, 0);
-        std::memcpy(buf.data(), in.data(), in.size());
+        if (len) std::memcpy(buf.data(), in.data(), in.size());
         int c = BlockEncrypt(key, 16, iv, buf.data(), len, buf.data());
         EXPECT_EQ(c, (len / 16 + 1) * 16) << len;  // at most one block longer
         int p = BlockDecrypt(key, 16, iv, buf.data(), c, buf.data());
