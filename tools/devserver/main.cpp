@@ -19,6 +19,7 @@
 
 #include "platform/paths.h"
 #include "tools/devserver/devserver.h"
+#include "tools/devserver/web_pictures.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     devserver::RegisterTransferRoutes(ctx);
     devserver::RegisterDirectoryRoutes(ctx);
     devserver::RegisterUpdateRoutes(ctx);
+    devserver::RegisterPictureRoutes(ctx);
 
     if (c.webPort == 0) {
         ctx.webPort = web.bind_to_any_port(c.bind);
