@@ -3,11 +3,15 @@
 #include <mutex>
 
 #include "platform/text.h"
+#include "platform/worker.h"
 #include "shared/file_util.h"
 
 namespace orvi::http {
 
 namespace {
+// Every transfer ends early when its worker is asked to stop (program exit).
+int StopOnExit(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return CurrentThreadStopRequested() ? 1 : 0; }
+
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -34,6 +38,9 @@ CurlHandle NewHandle(char* errbuf) {
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &StopOnExit);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
     return h;
 }
 

@@ -21,8 +21,8 @@ struct SlistDeleter {
 using CurlList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // A new easy handle with the options every transfer uses (user agent, time-outs, http
-// and https only, redirects followed, error text into errbuf of CURL_ERROR_SIZE bytes);
-// null when libcurl cannot make one.
+// and https only, redirects followed, an end at program exit (the worker's stop), error
+// text into errbuf of CURL_ERROR_SIZE bytes); null when libcurl cannot make one.
 CurlHandle NewHandle(char* errbuf);
 // True for an http or https URL with a host.
 bool IsHttpUrl(const std::string& url);

@@ -163,7 +163,7 @@ std::int64_t ContentLength(CURL* h) {
 
 // ---- the one-request method ----
 
-struct UrlMonState {
+struct CBindStatusCallback {
     CHttpTransParam* block;
     CURL* handle;
     std::FILE* file;
@@ -193,7 +193,7 @@ struct UrlMonState {
 };
 
 size_t UrlMonWrite(char* data, size_t size, size_t n, void* user) {
-    auto* s = static_cast<UrlMonState*>(user);
+    auto* s = static_cast<CBindStatusCallback*>(user);
     size_t bytes = size * n;
     if (!s->statusChecked) {
         s->statusChecked = true;
@@ -213,7 +213,7 @@ size_t UrlMonWrite(char* data, size_t size, size_t n, void* user) {
 }
 
 int UrlMonXfer(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* s = static_cast<UrlMonState*>(user);
+    auto* s = static_cast<CBindStatusCallback*>(user);
     if (s->aborted) return 1;
     if (Stopping(s->block)) {
         StopReports(s->block);
@@ -296,7 +296,7 @@ int DownloadFileByUrlMon(CHttpTransParam* block) {
     char errbuf[CURL_ERROR_SIZE];
     CurlHandle h = http::NewHandle(errbuf);
     if (!h) return HTTP_TRANS_FAIL;
-    UrlMonState state{block, h.get(), temp.file};
+    CBindStatusCallback state{block, h.get(), temp.file};
     curl_easy_setopt(h.get(), CURLOPT_URL, block->m_strURL.c_str());
     curl_easy_setopt(h.get(), CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, &UrlMonWrite);
@@ -337,6 +337,7 @@ int DownloadFileByWinInet(CHttpTransParam* block) {
     curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, &DiscardBody);
     CURLcode rc = curl_easy_perform(h.get());
+    if (rc == CURLE_ABORTED_BY_CALLBACK) return HTTP_TRANS_FAIL;  // stopped at exit
     if (rc != CURLE_OK && rc != CURLE_WRITE_ERROR) throw http::InternetError(rc, errbuf);
 
     try {

@@ -164,6 +164,7 @@ int HttpFileUpload(CHttpTransParam* block) {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &IgnoreReply);
     CURLcode rc = curl_easy_perform(c);
+    if (rc == CURLE_ABORTED_BY_CALLBACK) return HTTP_TRANS_FAIL;  // stopped at exit
     if (rc != CURLE_OK) throw http::InternetError(rc, errbuf);
 
     BodySource body;

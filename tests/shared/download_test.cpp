@@ -1,5 +1,6 @@
 #include <dirent.h>
 
+#include "platform/worker.h"
 #include "shared/http_download.h"
 #include "tests/shared/transfer_fixture.h"
 
@@ -175,6 +176,23 @@ TEST_F(DownloadTest, AGoneOwnerStopsTheTransfer) {
     EXPECT_EQ(code, static_cast<std::uint32_t>(HTTP_TRANS_FAIL));
     EXPECT_LE(reports.load(), atStop + 1);
     EXPECT_FALSE(IsFileExist(home->Join("o.bin")));
+}
+
+TEST_F(DownloadTest, StoppingTheWorkersAtExitEndsADownload) {
+    SafeThreadHandle h =
+        DownloadFileFromURLWithThread(log.Callback(), false, CP_UTF8_CODEPAGE, WindowHandle(), 0, "",
+                                      ServeFile("exit.bin", Pattern(2000000)) + "?slow=50", home->Join("exit.bin"),
+                                      false);
+    ASSERT_TRUE(h);
+    while (log.Reports().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    Workers().StopAndJoinAll();
+    Workers().Reopen();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_FALSE(h.IsValid());
+    EXPECT_EQ(log.Finals(), 0u);
+    EXPECT_FALSE(IsFileExist(home->Join("exit.bin")));
+    EXPECT_TRUE(Texts().empty());
 }
 
 TEST_F(DownloadTest, WithoutContentLengthTheWholeBodyArrives) {
