@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -381,6 +382,44 @@ TEST_F(ProtocolLoopback, RetiringTheThreadFromItsOwnCloseHandler) {
     }
     ASSERT_TRUE(rec_.WaitCloses(1));
     EXPECT_TRUE(WaitFor([&] { return weak.expired(); }));
+}
+
+TEST_F(ProtocolLoopback, WebRoutesSteerTheConnections) {
+    Connect();
+    ASSERT_EQ(HelloAndLogin("proto-c1", u8"시험pass1").packet->SubCode(), 2);
+    httplib::Client web("127.0.0.1", server_->WebPort());
+    // A frame in two parts to the user's connection (no fields: a bare header goes out
+    // in plain even with the cipher on).
+    auto res = web.Post("/_test/msg/split?user=9001&ms=150");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, "{\"sessions\":1}");
+    Received r;
+    ASSERT_TRUE(rec_.Next(CMD_DEV_TEST, &r));
+    EXPECT_EQ(r.packet->SubCode(), devserver::kTestSplit + 1);
+    EXPECT_EQ(r.stamp, 0);
+    EXPECT_EQ(r.packet->GetFieldCount(), 0);
+    // Another user's connection is left alone; an unknown action is refused.
+    res = web.Post("/_test/msg/close?user=4242");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "{\"sessions\":0}");
+    res = web.Post("/_test/msg/explode");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404);
+    res = web.Post("/_test/msg/close?user=9001");
+    ASSERT_TRUE(res);
+    ASSERT_TRUE(rec_.WaitCloses(1));
+}
+
+TEST_F(ProtocolLoopback, SilentServerAnswersNothing) {
+    httplib::Client web("127.0.0.1", server_->WebPort());
+    ASSERT_TRUE(web.Post("/_test/msg/newsilent?on=1"));
+    Connect();
+    ASSERT_TRUE(web.Post("/_test/msg/newsilent?on=0"));
+    ASSERT_TRUE(Send(CMD_HELLO, 1));
+    Received r;
+    EXPECT_FALSE(rec_.Next(CMD_HELLO, &r, 400ms));
+    EXPECT_TRUE(thread_->IsConnected());
 }
 
 // A packet that counts its destruction.
