@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -234,6 +235,22 @@ bool ParseMultipart(const std::string& body, const std::string& boundary, std::v
     }
 }
 
+// A path segment for a URL: bytes other than letters, digits and - . _ ~ as %XX.
+std::string PercentEncode(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
 // A file name safe to keep in the uploads folder.
 std::string SafeFileName(const std::string& name) {
     std::string base = name;
@@ -335,12 +352,13 @@ FrontResponse HandleUpload(const std::string& method, const std::string& target,
         return r;
     }
     const std::string base = g_ctx->WebBase();
+    const std::string savedUrl = base + "/download/uploads/" + PercentEncode(saved);
     reply["StatusCode"] = "200";
     reply["ErrorMessage"] = "";
     reply["FileName"] = name;
     reply["AttSize"] = std::to_string(file->data.size());
-    reply["FileURL"] = base + "/download/uploads/" + saved;
-    reply["ProfileURL"] = base + "/download/uploads/" + saved;
+    reply["FileURL"] = savedUrl;
+    reply["ProfileURL"] = savedUrl;
     reply["ProfileSubDir"] = "/uploads/" + saved;
     if (int pad = std::atoi(QueryValue(target, "pad").c_str()); pad > 0 && pad < 1000000) {
         std::string text;
