@@ -1,0 +1,15 @@
+// The messenger's entry point. The single-instance test comes before anything else:
+// a second start hands over to the running instance (its "open" command) and ends
+// without opening a window, the database or a connection.
+
+#include <wx/app.h>
+
+#include "messenger/core/app/signin_controller.h"
+#include "messenger/orvi_app.h"
+
+wxIMPLEMENT_APP_NO_MAIN(orvi::COrviApp);
+
+int main(int argc, char** argv) {
+    if (!orvi::AcquireInstanceOrHandOver(orvi::COrviApp::InstanceLock())) return 0;
+    return wxEntry(argc, argv);
+}

@@ -1,0 +1,130 @@
+#include "messenger/main_dlg.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/icon.h>
+#include <wx/menu.h>
+
+#include "messenger/core/app/app_messages.h"
+#include "messenger/core/app/orvi_app_core.h"
+
+namespace orvi {
+
+namespace {
+
+wxString U8(const char* text) { return wxString::FromUTF8(text); }
+
+// The tray icon: drawn here, a speech bubble in the product's blue.
+wxIcon MakeTrayIcon() {
+    wxBitmap bmp(32, 32, 32);
+    {
+        wxMemoryDC dc(bmp);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetPen(wxPen(wxColour(0x1e, 0x5a, 0xa8), 2));
+        dc.SetBrush(wxBrush(wxColour(0x2f, 0x7b, 0xd9)));
+        dc.DrawRoundedRectangle(2, 4, 28, 20, 6);
+        wxPoint tail[3] = {wxPoint(8, 22), wxPoint(8, 30), wxPoint(15, 22)};
+        dc.DrawPolygon(3, tail);
+        dc.SetTextForeground(*wxWHITE);
+        dc.SetFont(wxFont(wxFontInfo(11).Bold()));
+        dc.DrawText("O", 11, 5);
+    }
+    bmp.SetMask(new wxMask(bmp, *wxWHITE));
+    wxIcon icon;
+    icon.CopyFromBitmap(bmp);
+    return icon;
+}
+
+}  // namespace
+
+CTrayIconEx::CTrayIconEx(CMainDlg& owner) : owner_(owner), icon_(MakeTrayIcon()) {
+    Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this](wxTaskBarIconEvent&) {
+        owner_.Raise();
+        owner_.OnWindowMessage(WM_COMMAND, ID_TRAY_OPEN, 0);
+    });
+    Bind(wxEVT_MENU, [this](wxCommandEvent& e) { owner_.OnWindowMessage(WM_COMMAND, e.GetId(), 0); });
+}
+
+bool CTrayIconEx::Create(const std::string& tip) {
+    // Without a tray the icon is still made; nothing fails and the program runs on.
+    created_ = SetIcon(icon_, wxString::FromUTF8(tip));
+    return created_ && wxTaskBarIcon::IsAvailable();
+}
+
+void CTrayIconEx::SetTip(const std::string& tip) {
+    if (!created_) return;
+    SetIcon(icon_, wxString::FromUTF8(tip.substr(0, 127 * 4)));
+}
+
+wxMenu* CTrayIconEx::CreatePopupMenu() { return owner_.BuildTrayMenu(); }
+
+CMainDlg::CMainDlg(COrviAppCore& app, IMessengerWindows& windows, std::function<void()> onEnd)
+    : wxFrame(nullptr, wxID_ANY, kControllerTitle, wxDefaultPosition, wxSize(1, 1),
+              wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR),
+      CSignInController(app, windows),
+      onEnd_(std::move(onEnd)),
+      app_(app) {
+    // Escape reaches nothing here: the window never takes the focus and keys are dropped.
+    Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& e) {
+        if (e.GetKeyCode() != WXK_ESCAPE) e.Skip();
+    });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+        if (e.CanVeto()) e.Veto();
+        OnWindowMessage(WM_COMMAND, IDOK, 0);
+    });
+}
+
+CMainDlg::~CMainDlg() {
+    DetachHandle();
+    for (auto& [id, t] : timers_) t->Stop();
+    tray_.reset();
+}
+
+bool CMainDlg::Open() {
+    tray_ = std::make_unique<CTrayIconEx>(*this);
+    tray_->Create(kFirstTrayTip);
+    return Start();
+}
+
+wxMenu* CMainDlg::BuildTrayMenu() {
+    auto* menu = new wxMenu;
+    menu->Append(ID_TRAY_OPEN, U8("열기"));
+    menu->Append(ID_TRAY_OPTIONS, U8("환경설정"));
+    menu->AppendCheckItem(ID_TRAY_TOPMOST, U8("항상 위에 두기"))->Check(app_.options.TopMost() != 0);
+    menu->AppendSeparator();
+    menu->Append(ID_TRAY_ABOUT, U8("ORVI 정보"));
+    menu->Append(ID_TRAY_LOGOUT, U8("로그아웃"));
+    menu->AppendSeparator();
+    menu->Append(ID_TRAY_EXIT, U8("종료"));
+    return menu;
+}
+
+void CMainDlg::SetTrayTip(const std::string& tip) {
+    if (tray_) tray_->SetTip(tip);
+}
+
+void CMainDlg::StartTimer(int id, int ms) {
+    auto& t = timers_[id];
+    if (!t) {
+        t = std::make_unique<wxTimer>();
+        t->Bind(wxEVT_TIMER, [this, id](wxTimerEvent&) { OnWindowMessage(WM_TIMER, static_cast<WPARAM>(id), 0); });
+    }
+    t->Start(ms);
+}
+
+void CMainDlg::KillTimer(int id) {
+    auto it = timers_.find(id);
+    if (it != timers_.end()) it->second->Stop();
+}
+
+void CMainDlg::ShowTrayMenu() {
+    if (tray_ && tray_->Created()) tray_->PopupMenu(BuildTrayMenu());
+}
+
+void CMainDlg::EndModalLoop(int) {
+    tray_.reset();
+    if (onEnd_) CallAfter(onEnd_);
+}
+
+}  // namespace orvi

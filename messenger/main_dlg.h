@@ -1,0 +1,64 @@
+#pragma once
+// CMainDlg: the messenger's invisible owner window on wx, with the tray icon. Its logic
+// is CSignInController's; this class gives it the toolkit: a hidden top-level window
+// titled "ORVI_MESSENGER_CLIENT", the notification-area icon with its menu and tips,
+// the timers, and the end of the program when the controller ends.
+
+#include <wx/frame.h>
+#include <wx/taskbar.h>
+#include <wx/timer.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "messenger/core/app/signin_controller.h"
+
+namespace orvi {
+
+class CMainDlg;
+
+// The notification-area icon: double-click opens, right click shows the tray menu.
+class CTrayIconEx : public wxTaskBarIcon {
+public:
+    explicit CTrayIconEx(CMainDlg& owner);
+    // Adds the icon with its first tip; false when the desktop has no tray (not a failure).
+    bool Create(const std::string& tip);
+    void SetTip(const std::string& tip);
+    bool Created() const { return created_; }
+
+protected:
+    wxMenu* CreatePopupMenu() override;
+
+private:
+    CMainDlg& owner_;
+    wxIcon icon_;
+    bool created_ = false;
+};
+
+class CMainDlg : public wxFrame, public CSignInController {
+public:
+    CMainDlg(COrviAppCore& app, IMessengerWindows& windows, std::function<void()> onEnd);
+    ~CMainDlg() override;
+
+    // Runs the controller: tray icon, findable title, start of the sign-in.
+    bool Open();
+    void* NativeWindow() const override { return const_cast<CMainDlg*>(this); }
+    // The tray menu, built for the current options.
+    wxMenu* BuildTrayMenu();
+
+protected:
+    void SetTrayTip(const std::string& tip) override;
+    void StartTimer(int id, int ms) override;
+    void KillTimer(int id) override;
+    void EndModalLoop(int result) override;
+    void ShowTrayMenu() override;
+
+private:
+    std::unique_ptr<CTrayIconEx> tray_;
+    std::map<int, std::unique_ptr<wxTimer>> timers_;
+    std::function<void()> onEnd_;
+    COrviAppCore& app_;
+};
+
+}  // namespace orvi

@@ -1,0 +1,55 @@
+#include "messenger/orvi_app.h"
+
+#include "messenger/core/app/app_messages.h"
+#include "messenger/core/app/app_windows.h"
+#include "messenger/main_dlg.h"
+#include "messenger/standin_windows.h"
+#include "platform/gui/wx_platform.h"
+#include "platform/worker.h"
+#include "shared/app_message.h"
+
+namespace orvi {
+
+SingleInstance& COrviApp::InstanceLock() {
+    static SingleInstance lock;
+    return lock;
+}
+
+COrviApp::COrviApp() = default;
+
+COrviApp::~COrviApp() = default;
+
+bool COrviApp::OnInit() {
+    InstallWxPlatform();
+    SetApplicationTitle(kAppTitle);
+    SetAppName(kAppTitle);
+    InitCore();
+    windows_ = std::make_unique<CStandInWindows>(*this);
+    controller_ = new CMainDlg(*this, *windows_, [this] {
+        if (controller_) {
+            controller_->Destroy();
+            controller_ = nullptr;
+        }
+        windows_->DestroyMainWindow();
+        ExitMainLoop();
+    });
+    if (!controller_->Open()) {
+        // Another live window holds the controller's title: nothing starts.
+        controller_->Destroy();
+        controller_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+int COrviApp::OnExit() {
+    // The socket thread and the reconnect worker end before anything they use goes away.
+    Shutdown();
+    Workers().StopAndJoinAll();
+    windows_.reset();
+    InstanceLock().Release();
+    ShutdownWxPlatform();
+    return wxApp::OnExit();
+}
+
+}  // namespace orvi

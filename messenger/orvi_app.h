@@ -1,0 +1,34 @@
+#pragma once
+// COrviApp: the messenger's application object on wx. Its start-up prepares the process
+// and runs the hidden sign-in controller, whose end is the program's; its exit releases
+// what the program holds. The session state lives in COrviAppCore.
+
+#include <wx/app.h>
+
+#include <memory>
+
+#include "messenger/core/app/orvi_app_core.h"
+#include "platform/single_instance.h"
+
+namespace orvi {
+
+class CMainDlg;
+class CStandInWindows;
+
+class COrviApp : public wxApp, public COrviAppCore {
+public:
+    COrviApp();
+    ~COrviApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+
+    // The single-instance lock taken by main() before wx starts; held until exit.
+    static SingleInstance& InstanceLock();
+
+private:
+    std::unique_ptr<CStandInWindows> windows_;
+    CMainDlg* controller_ = nullptr;
+};
+
+}  // namespace orvi

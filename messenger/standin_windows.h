@@ -1,0 +1,37 @@
+#pragma once
+// Stand-ins for the login dialog and the main window until those windows exist: the
+// controller reaches each of them through IMessengerWindows.
+//
+//  - login dialog: says that the login window is not there yet (the messenger signs in
+//    with a saved account and automatic login only) and answers cancel;
+//  - main window: a small window titled "Quen" showing who is signed in and what the
+//    stores hold; it is findable as class "ORVIMessager", title "Quen", and applies the
+//    store side of every packet it is handed.
+
+#include <memory>
+
+#include "messenger/core/app/signin_controller.h"
+
+namespace orvi {
+
+class COrviAppCore;
+class CStandInMainWindow;
+
+class CStandInWindows : public IMessengerWindows {
+public:
+    explicit CStandInWindows(COrviAppCore& app);
+    ~CStandInWindows() override;
+
+    int RunLoginDialog(const WindowHandle& controller) override;
+    void ShowLoginDialog() override {}
+    void CreateMainWindow(const WindowHandle& controller) override;
+    void RestoreMainWindow() override;
+    void DestroyMainWindow() override;
+    void ShowAbout(const WindowHandle& controller) override;
+
+private:
+    COrviAppCore& app_;
+    CStandInMainWindow* main_ = nullptr;
+};
+
+}  // namespace orvi
