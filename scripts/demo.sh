@@ -15,8 +15,12 @@ demo="${ORVI_DEMO_HOME:-$top/build/demo-home}"
 mkdir -p "$demo"
 export HOME="$demo" XDG_CONFIG_HOME="$demo/.config" XDG_DATA_HOME="$demo/.local/share" \
        XDG_CACHE_HOME="$demo/.cache" XDG_STATE_HOME="$demo/.local/state"
-unset ORVI_DATA_DIR ORVI_CONFIG_DIR ORVI_CACHE_DIR ORVI_STATE_DIR
+unset ORVI_DATA_DIR ORVI_CONFIG_DIR ORVI_CACHE_DIR ORVI_STATE_DIR ORVI_PROGRAM_DIR
+# Locks and window links of the demo stay apart from a messenger the user runs.
+export ORVI_RUNTIME_DIR="$demo/run"
+mkdir -p "$ORVI_RUNTIME_DIR" && chmod 700 "$ORVI_RUNTIME_DIR"
 
+rm -f "$demo/ports"
 "$build/tools/orvi-devserver" --port-file "$demo/ports" --data-dir "$demo/server" &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
@@ -27,7 +31,9 @@ export ORVI_WEB_BASE="http://127.0.0.1:$web_port" ORVI_MESSAGING_PORT="$msg_port
 
 started=0
 if [ -x "$dist/Orvi" ]; then
-  echo "demo: starting the messenger"
+  # The demo account (the demo organisation's 김민준 과장) signs in by itself.
+  echo "demo1234" | "$build/tools/orvi-demo-account" VARTO demo
+  echo "demo: starting the messenger (demo account \"demo\", company VARTO)"
   [ -n "${DISPLAY:-}" ] || { echo "demo: no DISPLAY; run it under a desktop or xvfb-run"; }
   "$dist/Orvi" &
   started=1
