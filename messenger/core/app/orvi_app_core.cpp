@@ -37,6 +37,8 @@ void WaitPumping(const std::function<bool()>& done) {
 
 COrviAppCore* TheApp() { return g_app.load(); }
 
+int COrviAppCore::DefaultReconnectWaitMs() { return DefaultReconnectWait(); }
+
 const char* StatusTipText(int code) {
     switch (code) {
         case CONN_NETWORK: return "네트워크 연결을 시도합니다.";

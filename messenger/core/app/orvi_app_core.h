@@ -142,8 +142,10 @@ public:
     bool ReconnectWaiting() const;
 
     // ---- for tests and benchmarks ----
-    // The reconnect wait in ms; by default max(1000, Rand15() % 60000).
+    // The reconnect wait in ms; by default DefaultReconnectWaitMs().
     void SetReconnectWait(std::function<int()> wait);
+    // max(1000, r mod 60000) with r a 15-bit pseudo-random number: 1 to 32.767 s.
+    static int DefaultReconnectWaitMs();
     // Runs on the socket thread when the room list ends a sign-in.
     void SetSessionReadyHook(std::function<void()> hook);
     int ConnectFailures() const { return connectFailures_.load(); }
