@@ -422,10 +422,15 @@ long Modify(const std::string& file, Fn&& fn) {
         }
         if (!kept) WriteFileAtomic(file + ".bak", mainText, 0600);
     } else if (lr == LoadResult::FellBack || lr == LoadResult::Corrupt) {
-        // Keep the damaged file for inspection; the last good copy stays as it is.
+        // Keep the damaged file for inspection; the last good copy stays as it is. The
+        // damaged file itself stays in place until the new one replaces it, so a write
+        // that fails (or a crash) here never leaves the store without its file, which
+        // would hide the last good copy.
         std::fprintf(stderr, "registry: %s is damaged; %s\n", file.c_str(),
                      lr == LoadResult::FellBack ? "using the last good copy" : "no good copy left");
-        rename(file.c_str(), (file + ".corrupt").c_str());
+        const std::string corrupt = file + ".corrupt";
+        unlink(corrupt.c_str());
+        if (link(file.c_str(), corrupt.c_str()) != 0) WriteFileAtomic(corrupt, mainText, 0600);
     }
     if (!WriteFileAtomic(file, Serialise(st), 0600)) return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;

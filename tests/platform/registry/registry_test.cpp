@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +186,34 @@ TEST_F(RegistryTest, ATornFileFallsBackToTheLastGoodCopy) {
     std::string kept;
     EXPECT_TRUE(ReadFile(reg.FilePath() + ".corrupt", kept));
     EXPECT_EQ(kept, text.substr(0, text.size() / 2));
+}
+
+// A write that fails while the store is being recovered from a damaged file (here: the
+// file size limit, as on a full disk) leaves the damaged file in place, so the last good
+// copy still answers; the store is never left without its file.
+TEST_F(RegistryTest, AFailedWriteDuringRecoveryKeepsTheLastGoodCopyInUse) {
+    Registry reg = Registry::User();
+    ASSERT_TRUE(reg.SetString("Software\\Varto\\Orvi\\Account", "LoginID", "hong"));
+    ASSERT_TRUE(reg.SetDword("Software\\Varto\\Orvi\\Settings", "FontSize", 14));
+    std::string text;
+    ASSERT_TRUE(ReadFile(reg.FilePath(), text));
+    ASSERT_TRUE(WriteFileAtomic(reg.FilePath(), text.substr(0, text.size() / 2), 0600));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim {64, 64};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        Registry child = Registry::User();
+        long rc = child.SetValue("Software\\Varto\\Orvi\\Settings", "Big", RegValue::Binary(std::string(4096, 'b')));
+        _exit(rc == ERROR_SUCCESS ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(reg.GetString("Software\\Varto\\Orvi\\Account", "LoginID"), "hong");
+    ASSERT_TRUE(reg.SetDword("Software\\Varto\\Orvi\\Settings", "WayMin", 3));
+    EXPECT_EQ(reg.GetString("Software\\Varto\\Orvi\\Account", "LoginID"), "hong");
 }
 
 TEST_F(RegistryTest, AFlippedByteIsDetected) {
