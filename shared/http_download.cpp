@@ -98,11 +98,14 @@ void ReportFailure(CHttpTransParam* block, const std::string& text) {
 // The file a download writes before it is moved to its target.
 struct TempTarget {
     std::string path;
+    std::string targetPath;
     std::FILE* file = nullptr;
+    bool owned = false;  // the file at path was created here (only then is it removed)
 
     // Direct mode: a hidden name beside the target, so that the old file stays until the
     // new one is complete. Otherwise a free name in the download cache folder.
     bool Prepare(CHttpTransParam* block) {
+        targetPath = block->m_strPath;
         if (block->m_bDirect) {
             std::string parent = PathParent(block->m_strPath);
             std::string pattern = PathJoin(parent.empty() ? "." : parent, "." + PathFileName(block->m_strPath) + ".XXXXXX");
@@ -112,6 +115,7 @@ struct TempTarget {
             if (fd < 0) return false;
             ::fchmod(fd, 0644);
             path = buf.data();
+            owned = true;
             file = ::fdopen(fd, "wb");
             if (!file) {
                 ::close(fd);
@@ -121,11 +125,20 @@ struct TempTarget {
         }
         return MakeTempDownloadPath(block->m_strPath, path);
     }
-    // Creates the file in the download cache folder (direct mode has it already).
+    // Creates the file in the download cache folder (direct mode has it already). A name
+    // that another download took since it was chosen is left to it: the next free one is
+    // taken instead.
     bool Open() {
         if (file) return true;
-        file = std::fopen(path.c_str(), "wbx");
-        return file != nullptr;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            file = std::fopen(path.c_str(), "wbx");
+            if (file) {
+                owned = true;
+                return true;
+            }
+            if (errno != EEXIST || !MakeTempDownloadPath(targetPath, path)) break;
+        }
+        return false;
     }
     bool Close() {
         if (!file) return true;
@@ -151,7 +164,7 @@ struct TempTarget {
     }
     ~TempTarget() {
         if (file) std::fclose(file);
-        if (!path.empty()) ::unlink(path.c_str());
+        if (owned && !path.empty()) ::unlink(path.c_str());
     }
 };
 

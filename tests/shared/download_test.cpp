@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 
 #include "platform/worker.h"
 #include "shared/http_download.h"
@@ -245,6 +246,34 @@ TEST_F(DownloadTest, TooManyTempFiles) {
     EXPECT_EQ(Download(ServeFile("name.ext", "data"), home->Join("name.ext"), false, true), HTTP_TRANS_FAIL);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Too many same temp files", "Too many same temp files"}));
     EXPECT_FALSE(IsFileExist(home->Join("name.ext")));
+}
+
+TEST_F(DownloadTest, ACacheNameTakenMeanwhileIsLeftToItsOwner) {
+    // The first method fails at once (500), the second asks for the status and waits a
+    // second for the body: its cache name is taken by someone else meanwhile.
+    const std::string target = home->Join("race.bin");
+    const std::string taken = PathJoin(DownloadCacheDir(), "race.bin");
+    SafeThreadHandle h = DownloadFileFromURLWithThread(log.Callback(), false, CP_UTF8_CODEPAGE, WindowHandle(), 0, "",
+                                                       ServeFile("race.bin", Pattern(5000)) + "?fail=1&slow=1000",
+                                                       target, false);
+    ASSERT_TRUE(h);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int fd = -1;
+    for (int i = 0; i < 2000 && fd < 0; ++i) {
+        fd = ::open(taken.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);  // never over another's file
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "mine", 4), 4);
+    ::close(fd);
+    ASSERT_TRUE(h.Wait(10000));
+    std::uint32_t code = 1;
+    ASSERT_TRUE(h.GetExitCode(code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(Slurp(target) == Pattern(5000));
+    EXPECT_EQ(Slurp(taken), "mine");
+    EXPECT_EQ(Listing(DownloadCacheDir()), std::vector<std::string>{"race.bin"});
+    EXPECT_TRUE(Texts().empty());
 }
 
 TEST_F(DownloadTest, EmptyUrlOrPath) {
