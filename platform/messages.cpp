@@ -4,6 +4,8 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/worker.h"
+
 namespace orvi {
 
 namespace detail {
@@ -12,6 +14,8 @@ namespace detail {
 struct SendCall {
     bool finished = false;
     bool ok = false;
+    bool started = false;    // the handler has begun on the UI thread
+    bool abandoned = false;  // the sender stopped waiting before that: never run it
     LRESULT result = 0;
 };
 
@@ -183,6 +187,24 @@ struct SendFinisher {
     }
 };
 
+// How often a waiting worker looks whether it was asked to stop.
+constexpr auto kStopCheckInterval = std::chrono::milliseconds(20);
+
+// Waits until done() holds. A worker of a WorkerSet also gives up when it is asked to
+// stop while abandon() agrees (the call has not begun): the program joins its workers
+// from the UI thread at exit, and that thread will not run the call any more.
+template <class Done, class Abandon>
+bool WaitOrStop(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Done done, Abandon abandon) {
+    if (!CurrentStopState()) {
+        cv.wait(lock, done);
+        return true;
+    }
+    for (;;) {
+        if (cv.wait_for(lock, kStopCheckInterval, done)) return true;
+        if (CurrentThreadStopRequested() && abandon()) return false;
+    }
+}
+
 }  // namespace
 
 bool SendToWindow(const WindowHandle& window, unsigned message, WPARAM wParam, LPARAM lParam,
@@ -208,7 +230,9 @@ bool SendToWindow(const WindowHandle& window, unsigned message, WPARAM wParam, L
         MessageTarget* target;
         {
             std::lock_guard<std::mutex> lock(finisher->state->mutex);
+            if (finisher->call->abandoned) return;
             target = finisher->state->target;
+            finisher->call->started = target != nullptr;
         }
         if (!target) return;
         LRESULT r = target->OnWindowMessage(message, wParam, lParam);
@@ -218,7 +242,13 @@ bool SendToWindow(const WindowHandle& window, unsigned message, WPARAM wParam, L
     });
     finisher.reset();  // the queued call (or nothing, when refused) holds the last reference
     std::unique_lock<std::mutex> lock(state->mutex);
-    state->cv.wait(lock, [&] { return call->finished; });
+    const bool waited = WaitOrStop(
+        lock, state->cv, [&] { return call->finished; },
+        [&] {
+            if (call->started) return false;
+            call->abandoned = true;
+            return true;
+        });
     // Forget this call in the window's list.
     for (auto it = state->waiting.begin(); it != state->waiting.end();) {
         auto p = it->lock();
@@ -228,7 +258,7 @@ bool SendToWindow(const WindowHandle& window, unsigned message, WPARAM wParam, L
             ++it;
         }
     }
-    if (!posted || !call->ok) return false;
+    if (!waited || !posted || !call->ok) return false;
     if (result) *result = call->result;
     return true;
 }
@@ -245,6 +275,8 @@ bool RunOnUiThread(const std::function<void()>& fn) {
         std::condition_variable cv;
         bool finished = false;
         bool ran = false;
+        bool started = false;
+        bool abandoned = false;
     };
     auto done = std::make_shared<Done>();
     struct Finisher {
@@ -260,14 +292,25 @@ bool RunOnUiThread(const std::function<void()>& fn) {
     };
     auto finisher = std::make_shared<Finisher>(done);
     dispatcher->Post([finisher, &fn] {
+        {
+            std::lock_guard<std::mutex> lock(finisher->d->m);
+            if (finisher->d->abandoned) return;  // the caller (and fn) may be gone
+            finisher->d->started = true;
+        }
         fn();
         std::lock_guard<std::mutex> lock(finisher->d->m);
         finisher->d->ran = true;
     });
     finisher.reset();
     std::unique_lock<std::mutex> lock(done->m);
-    done->cv.wait(lock, [&] { return done->finished; });
-    return done->ran;
+    const bool waited = WaitOrStop(
+        lock, done->cv, [&] { return done->finished; },
+        [&] {
+            if (done->started) return false;
+            done->abandoned = true;
+            return true;
+        });
+    return waited && done->ran;
 }
 
 }  // namespace orvi

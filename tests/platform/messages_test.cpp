@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/message_thread.h"
+#include "platform/worker.h"
 
 namespace orvi {
 namespace {
@@ -95,6 +96,24 @@ TEST_F(MessagesTest, WaitingSendFailsWhenTheDispatcherShutsDown) {
     t.join();
     EXPECT_EQ(state, 2);
     EXPECT_TRUE(w.seen.empty());
+}
+
+TEST_F(MessagesTest, WaitingWorkersAreReleasedWhenTheUiThreadStopsThem) {
+    // At exit the UI thread stops and joins the workers without pumping: a send or a call
+    // they wait for is given up (and never run), instead of both sides waiting for ever.
+    Recorder w;
+    WorkerSet workers;
+    std::atomic<int> sent{0}, ran{0};
+    std::atomic<bool> called{false};
+    workers.Launch([&] { sent = SendToWindow(w.GetTargetHandle(), WM_USER, 1, 0) ? 1 : 2; });
+    workers.Launch([&] { ran = RunOnUiThread([&] { called = true; }) ? 1 : 2; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    workers.StopAndJoinAll();
+    EXPECT_EQ(sent, 2);
+    EXPECT_EQ(ran, 2);
+    ui->Drain();
+    EXPECT_TRUE(w.seen.empty());
+    EXPECT_FALSE(called);
 }
 
 TEST_F(MessagesTest, EmptyHandleFailsEverywhere) {
