@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -166,8 +167,9 @@ bool MakeAddress(const std::string& path, sockaddr_un* addr, socklen_t* len, int
 
 enum class ConnectResult { Ok, NoWindow, Failed };
 
-// Connects to the socket at path; a socket that nobody listens on is removed.
-ConnectResult ConnectTo(const std::string& path, int* out) {
+// Connects to the socket at path; a socket that nobody listens on is removed. A live
+// endpoint whose queue of waiting connections is full is waited for until the deadline.
+ConnectResult ConnectTo(const std::string& path, int* out, Clock::time_point deadline) {
     *out = -1;
     struct stat before {};
     if (lstat(path.c_str(), &before) != 0) return ConnectResult::NoWindow;
@@ -181,10 +183,14 @@ ConnectResult ConnectTo(const std::string& path, int* out) {
         if (dirFd >= 0) close(dirFd);
         return ConnectResult::Failed;
     }
+    // The send time-out bounds the wait of connect() for room in that queue.
+    const int ms = std::max(1, MsLeft(deadline));
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     int rc;
     do {
         rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), len);
-    } while (rc != 0 && errno == EINTR);
+    } while (rc != 0 && errno == EINTR && MsLeft(deadline) > 0);
     int err = errno;
     if (dirFd >= 0) close(dirFd);
     if (rc != 0) {
@@ -221,9 +227,9 @@ ConnectResult Exchange(const std::string& path, Kind kind, const std::string& wa
                        WPARAM wParam, std::uintptr_t dwData, const void* data, std::size_t size, int timeoutMs,
                        Reply* reply) {
     int fd = -1;
-    ConnectResult cr = ConnectTo(path, &fd);
-    if (cr != ConnectResult::Ok) return cr;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    ConnectResult cr = ConnectTo(path, &fd, deadline);
+    if (cr != ConnectResult::Ok) return cr;
     RequestHeader h;
     h.kind = kind;
     h.wParam = wParam;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "platform/paths.h"
@@ -353,6 +354,29 @@ TEST_F(WindowLinkTest, OversizeAndStalledPeersDoNotReachOrBlockTheWindow) {
     close(silent);
     ASSERT_EQ(window.seen.size(), 1u);
     EXPECT_EQ(window.seen[0].dwData, 6u);
+}
+
+TEST_F(WindowLinkTest, AWindowWhoseQueueIsFullHoldsASenderForTheSendsTimeOnly) {
+    // A live socket that accepts nobody, with room for one waiting connection: the first
+    // send fills its queue, the later ones must still end when their time is up.
+    const std::string path = PathJoin(WindowLinkFolder(), detail::LinkSocketName("Busy", "Q"));
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    auto sends = std::async(std::launch::async, [] {
+        int ok = 0;
+        for (int i = 0; i < 3; ++i) ok += SendLinkCopyData("Busy", "Q", 0, 1, "x", 1, nullptr, 200) ? 1 : 0;
+        ok += PostLinkCommand("Busy", "Q", 5) ? 1 : 0;
+        return ok;
+    });
+    const bool ended = sends.wait_for(std::chrono::seconds(8)) == std::future_status::ready;
+    close(listener);  // releases a sender that still waits
+    unlink(path.c_str());
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(sends.get(), 0);
 }
 
 TEST_F(WindowLinkTest, PeerCheckAcceptsTheSameUser) {
