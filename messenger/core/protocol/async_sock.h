@@ -110,6 +110,8 @@ public:
     static constexpr int kSendWaitMs = 3000;
 
     bool IsConnected() const { return state_ == State::kConnected; }
+    // A connect attempt has started and its outcome is not known yet.
+    bool IsConnecting() const { return state_ == State::kConnecting; }
 
 protected:
     // Notifications (socket thread).

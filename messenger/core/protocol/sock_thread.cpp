@@ -101,6 +101,11 @@ void CSendThread::OnThreadMessage(ThreadMessage& message) {
             auto* socket = reinterpret_cast<CAsyncSockEx*>(message.lParam);
             if (!socket || socket != &socket_) return;
             int error = static_cast<int>(message.wParam);
+            // The outcome of an earlier attempt, queued before a reconnect replaced it,
+            // must not be taken for the current one: a stale success would leave the
+            // thread "connected" to nothing (and every later reconnect ignored), a stale
+            // failure would reset a live session.
+            if (error == 0 ? !socket_.IsConnected() : (socket_.IsConnected() || socket_.IsConnecting())) return;
             if (error == 0) connected_ = true;
             try {
                 if (events_) events_->OnSocketConnected(socket, error);

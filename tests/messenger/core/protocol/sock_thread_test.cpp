@@ -343,6 +343,8 @@ TEST_F(ProtocolLoopback, MessagesForOtherSocketsAndReconnectWhileConnected) {
     CAsyncSockEx other;
     ASSERT_TRUE(thread_->Post(WM_SOCK_CLOSE, 0, reinterpret_cast<LPARAM>(&other)));
     ASSERT_TRUE(thread_->PostReconnect());
+    // A failure notice left over from an earlier attempt does not reach a live session.
+    ASSERT_TRUE(thread_->Post(WM_SOCK_CONNECT, WSAECONNREFUSED, reinterpret_cast<LPARAM>(thread_->Socket())));
     // A send naming another socket only frees the packet.
     auto stray = std::make_unique<CNvPacket>(CMD_HELLO, 1);
     stray->Finish();
@@ -481,6 +483,14 @@ TEST(SockThread, RefusedConnectStillReachesTheHandler) {
     ASSERT_TRUE(rec.WaitConnects(1));
     EXPECT_EQ(rec.Connect(0), WSAECONNREFUSED);
     EXPECT_EQ(GetSocketErrorText(rec.Connect(0)), u8"서버에 연결할 수 없습니다.");
+    EXPECT_FALSE(t.IsConnected());
+    // A success notice of an attempt that no longer stands (queued before a reconnect
+    // replaced it) is ignored: the thread must not count itself connected, or every
+    // later reconnect would be refused.
+    ASSERT_TRUE(t.Post(WM_SOCK_CONNECT, 0, reinterpret_cast<LPARAM>(t.Socket())));
+    ASSERT_TRUE(t.PostReconnect());
+    ASSERT_TRUE(rec.WaitConnects(2));
+    EXPECT_EQ(rec.Connect(1), WSAECONNREFUSED);
     EXPECT_FALSE(t.IsConnected());
     t.Stop();
 }
