@@ -6,10 +6,14 @@
 
 #include "messenger/core/app/signin_controller.h"
 #include "messenger/orvi_app.h"
+#include "shared/text_util.h"
 
 wxIMPLEMENT_APP_NO_MAIN(orvi::COrviApp);
 
 int main(int argc, char** argv) {
-    if (!orvi::AcquireInstanceOrHandOver(orvi::COrviApp::InstanceLock())) return 0;
+    if (!orvi::AcquireInstanceOrHandOver(orvi::COrviApp::InstanceLock())) {
+        orvi::DebugPrint("SIGNIN", "handed over to the running messenger");
+        return 0;
+    }
     return wxEntry(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "platform/gui/wx_platform.h"
 #include "platform/worker.h"
 #include "shared/app_message.h"
+#include "shared/text_util.h"
 
 namespace orvi {
 
@@ -26,10 +27,6 @@ bool COrviApp::OnInit() {
     InitCore();
     windows_ = std::make_unique<CStandInWindows>(*this);
     controller_ = new CMainDlg(*this, *windows_, [this] {
-        if (controller_) {
-            controller_->Destroy();
-            controller_ = nullptr;
-        }
         windows_->DestroyMainWindow();
         ExitMainLoop();
     });
@@ -43,6 +40,13 @@ bool COrviApp::OnInit() {
 }
 
 int COrviApp::OnExit() {
+    DebugPrint("SIGNIN", "messenger exits");
+    // The controller's title goes first: from here on nobody finds the messenger.
+    if (controller_) {
+        controller_->Stop();
+        controller_->Destroy();
+        controller_ = nullptr;
+    }
     // The socket thread and the reconnect worker end before anything they use goes away.
     Shutdown();
     Workers().StopAndJoinAll();

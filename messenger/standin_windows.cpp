@@ -99,14 +99,8 @@ int CStandInWindows::RunLoginDialog(const WindowHandle& controller) {
 
 void CStandInWindows::CreateMainWindow(const WindowHandle&) {
     if (main_) return;
+    // Only DestroyMainWindow destroys it (closing the window hides it).
     main_ = new CStandInMainWindow(app_);
-    main_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
-        if (e.GetEventObject() == main_) {
-            SetMainWindowHandle(WindowHandle());
-            main_ = nullptr;
-        }
-        e.Skip();
-    });
     SetMainWindowHandle(main_->GetTargetHandle());
     if (!app_.options.HideStart()) main_->Show();
 }

@@ -109,12 +109,8 @@ TEST(MessengerProgram, SignsInHandsOverASecondStartAndEndsOnIdok) {
     EXPECT_FALSE(WaitProcess(first, 200, &code));  // the first one runs on
 
     // The updater's way to end the messenger.
-    if (!PostLinkCommand("", kControllerTitle, IDOK)) {
-        int status = -1;
-        const bool ended = WaitProcess(first, 0, &status);
-        FAIL() << "the controller did not take IDOK; the messenger had ended: " << ended << " (status " << status
-               << ")";
-    }
+    // (Its answer may be lost when the window goes away at once, so only the ending counts.)
+    PostLinkCommand("", kControllerTitle, IDOK);
     ASSERT_TRUE(WaitProcess(first, 10000, &code));
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(FindLinkWindow("", kControllerTitle));

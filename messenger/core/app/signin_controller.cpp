@@ -9,6 +9,7 @@
 #include "shared/file_util.h"
 #include "shared/http_download.h"
 #include "shared/safe_thread.h"
+#include "shared/text_util.h"
 
 namespace orvi {
 
@@ -63,6 +64,7 @@ LRESULT CSignInController::OnWindowMessage(unsigned message, WPARAM wParam, LPAR
             }
             return 0;
         case WM_COMMAND:
+            DebugPrint("SIGNIN", "controller command %d", static_cast<int>(wParam));
             switch (static_cast<int>(wParam)) {
                 case IDOK:
                 case IDCANCEL: End(static_cast<int>(wParam)); return 0;
@@ -188,12 +190,15 @@ void CSignInController::ForwardToMainWindow(int id) {
 
 void CSignInController::End(int result) {
     if (ended_) return;
+    DebugPrint("SIGNIN", "controller ends (%d)", result);
     CloseMainWindowAndSoftphone();
     ended_ = true;
     endResult_ = result;
     KillTimer(TIMER_RETRY_START);
     KillTimer(TIMER_RETRY_COMPANY);
-    Stop();
+    if (GetControllerWindow() == GetTargetHandle()) SetControllerWindow(WindowHandle());
+    // The title stays findable until the window is destroyed, so that the link can still
+    // answer the command that ended it.
     EndModalLoop(result);
 }
 
