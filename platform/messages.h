@@ -9,7 +9,9 @@
 //  - SendToWindow runs the window's handler on the UI thread and waits for it; from the
 //    UI thread itself it calls the handler directly. It returns false at once when the
 //    window is gone, when the window is destroyed while the caller waits, or when the UI
-//    dispatcher shuts down.
+//    dispatcher shuts down; a worker (platform/worker.h) also stops waiting when it is
+//    asked to stop before the handler began (the handler then never runs), so that the
+//    UI thread can stop and join the workers at exit.
 //
 // The UI thread is whatever thread runs the installed UiDispatcher: the wx event loop in
 // the programs (platform/gui), a QueueDispatcher pumped by the test in GUI-free tests.
@@ -133,7 +135,8 @@ bool SendToWindow(const WindowHandle& window, unsigned message, WPARAM wParam = 
                   LRESULT* result = nullptr);
 
 // Runs fn on the UI thread and waits for it (directly when called there). False when the
-// dispatcher is missing or shut down before fn ran.
+// dispatcher is missing or shut down before fn ran, or when the calling worker is asked
+// to stop before fn began (fn then never runs).
 bool RunOnUiThread(const std::function<void()>& fn);
 
 }  // namespace orvi
