@@ -80,7 +80,9 @@ void CORVIVoiceDlg::SetUp() {
     }
 
     SetTitle(kSoftphoneWindowTitle);
-    SetClientSize(kMainWidth, kMainHeight);
+    // (A resize of the window to the size it already has would keep GTK from drawing
+    // its children: only a real difference is applied.)
+    if (GetClientSize() != wxSize(kMainWidth, kMainHeight)) SetSize(GetSize() + wxSize(kMainWidth, kMainHeight) - GetClientSize());
     Centre();
 
     bandTop_ = LoadSkinImage("IDP_BG_TOP");
@@ -123,8 +125,14 @@ void CORVIVoiceDlg::SetUp() {
     Bind(wxEVT_TIMER, [this](wxTimerEvent& e) {
         switch (e.GetId()) {
             case kTimerAutoHide:
+                // Hidden at the first tick after the window became visible. The toolkit
+                // marks a window shown again when its first map arrives late, so the
+                // timer watches a few more ticks before it stops.
                 if (IsShown()) {
                     Hide();
+                    autoHideTicks_ = 0;
+                    autoHideTimer_.Start(50);
+                } else if (autoHideTicks_ >= 0 && ++autoHideTicks_ >= 6) {
                     autoHideTimer_.Stop();
                 }
                 break;

@@ -182,6 +182,7 @@ private:
     CIncomingWindow* incoming_ = nullptr;
     std::string presetNumber_;
     wxTimer autoHideTimer_;  // 1000
+    int autoHideTicks_ = -1;
     wxTimer presetTimer_;    // 1001
     wxTimer resendTimer_;    // the start record again while the identity is empty
     StartRecordResender resender_;

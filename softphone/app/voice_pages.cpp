@@ -80,7 +80,8 @@ CCallPage::CCallPage(CORVIVoiceDlg* owner, const wxPoint& pos, const wxSize& siz
             position_.clear();
             dept_.clear();
             number_.clear();
-            started_ = false;
+            inCall_ = false;
+            connecting_ = false;
             Owner()->ReturnToReturnPage();
         } else {
             VOICE_LINK_DATA r = MakeVoiceRecord(kVoiceLinkFromSoftphone, VOICE_LINK_CANCEL);
@@ -97,12 +98,16 @@ void CCallPage::SetCallInfo(const std::string& name, const std::string& position
     if (position_.empty()) position_ = position;
     if (dept_.empty()) dept_ = dept;
     if (number_.empty()) number_ = number;
-    started_ = true;
+    if (!inCall_) {
+        inCall_ = true;
+        connecting_ = true;
+    }
     Refresh();
 }
 
 void CCallPage::SetLook(CallWindowLook look) {
     look_ = look;
+    connecting_ = false;
     if (look == CallWindowLook::Ended) endTimer_.StartOnce(2000);
     else endTimer_.Stop();
     Refresh();
@@ -122,12 +127,13 @@ void CCallPage::Render(wxDC& dc) {
     dc.DrawRectangle(1, 34, rect.width - 2, 18);
     unsigned status = 5027;
     switch (look_) {
-        case CallWindowLook::Talking: status = started_ ? 5033 : 5027; break;
+        case CallWindowLook::Talking: status = 5033; break;
         case CallWindowLook::Held: status = 5034; break;
         case CallWindowLook::Resumed: status = 5033; break;
         case CallWindowLook::Ended: status = 5032; break;
         case CallWindowLook::Switching: status = 0; break;
     }
+    if (connecting_) status = 5027;
     const wxString statusText = status ? wxString::FromUTF8(theApp.LoadText(status)) : wxString::FromUTF8(u8"전환중");
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetFont(MakePixelFont(theApp.m_strFontFace, 12));

@@ -66,6 +66,8 @@ public:
     // The end action of the in-call keypad: ended flag, "C" after 100 ms, ended look.
     virtual void EndFromKeypad();
     CallWindowLook Look() const { return look_; }
+    // A call was shown and no call state has come yet.
+    bool Connecting() const { return connecting_; }
     const std::string& ImagePath() const { return imagePath_; }
     const std::string& ShownName() const { return name_; }
     const std::string& ShownNumber() const { return number_; }
@@ -74,7 +76,8 @@ public:
 protected:
     std::string imagePath_, name_, position_, dept_, number_;
     CallWindowLook look_ = CallWindowLook::Talking;
-    bool started_ = false;
+    bool inCall_ = false;
+    bool connecting_ = false;
     wxTimer endTimer_;    // back to the return page 2000 ms after the end
     wxTimer sendTimer_;   // the "C" record 100 ms after the press
 };
