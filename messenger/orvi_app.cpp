@@ -49,6 +49,8 @@ int COrviApp::OnExit() {
     }
     // The socket thread and the reconnect worker end before anything they use goes away.
     Shutdown();
+    // Workers still waiting for a window are released, then joined.
+    if (auto ui = GetUiDispatcher()) ui->Shutdown();
     Workers().StopAndJoinAll();
     windows_.reset();
     InstanceLock().Release();

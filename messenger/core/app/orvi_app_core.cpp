@@ -151,18 +151,28 @@ bool COrviAppCore::OnCurrentSocketThread() const {
 
 void COrviAppCore::DropSocketThread(bool afterQueued) {
     std::shared_ptr<CSendThread> t;
+    std::vector<std::shared_ptr<CSendThread>> retired;
     {
         std::lock_guard<std::mutex> lock(sockMutex_);
         t.swap(sockThread_);
+        if (afterQueued) {
+            // The thread ends after the messages it already has (it may be the caller).
+            if (t) {
+                t->PostQuit();
+                retired_.push_back(std::move(t));
+            }
+            socket_ = nullptr;
+            return;
+        }
+        retired.swap(retired_);
     }
     socket_ = nullptr;
-    if (!t) return;
-    if (t->IsCurrentThread() || afterQueued) {
-        RetireSocketThread(std::move(t), afterQueued);
-    } else {
-        t->RequestStop();
-        WaitPumping([&] { return !t->IsRunning(); });
-        t->Join();
+    if (t) retired.push_back(std::move(t));
+    for (auto& r : retired) {
+        if (r->IsCurrentThread()) continue;  // cannot wait for itself
+        r->RequestStop();
+        WaitPumping([&] { return !r->IsRunning(); });
+        r->Join();
     }
 }
 
@@ -171,6 +181,14 @@ void COrviAppCore::DropSocketThread(bool afterQueued) {
 void COrviAppCore::Connect() {
     if (quitting_) return;
     std::unique_lock<std::mutex> lock(sockMutex_);
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if (!(*it)->IsRunning() && !(*it)->IsCurrentThread()) {
+            (*it)->Join();
+            it = retired_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     if (sockThread_ && sockThread_->IsRunning()) {
         auto t = sockThread_;
         lock.unlock();

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "messenger/core/app/app_env.h"
 #include "messenger/core/persist/account_info.h"
@@ -190,6 +191,9 @@ private:
 
     mutable std::mutex sockMutex_;
     std::shared_ptr<CSendThread> sockThread_;
+    // Threads told to end (forced logout) that may still be winding down; joined at
+    // shutdown, released once they have ended.
+    std::vector<std::shared_ptr<CSendThread>> retired_;
     std::atomic<CAsyncSockEx*> socket_{nullptr};
 
     mutable std::mutex reconnectMutex_;
