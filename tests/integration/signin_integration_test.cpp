@@ -1,13 +1,19 @@
 // Sign-in against the development server: the session core and the sign-in controller
 // logic, on loopback, with the demo organisation.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
 #include "messenger/core/app/app_windows.h"
 #include "messenger/core/protocol/commands.h"
+#include "messenger/core/protocol/frame.h"
+#include "messenger/core/protocol/payload_cipher.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "shared/file_util.h"
@@ -262,6 +268,73 @@ TEST(SignIn, PresenceAndBuddyNoticesUpdateTheStores) {
     EXPECT_TRUE(app.buddies.FindBuddy(3));  // the record stays
     ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/buddy?owner=1&user=5&op=favourite"), 200);
     ASSERT_TRUE(rig.PumpUntil([&] { return app.buddies.GetBuddyCopy(5)->favourite; }));
+}
+
+// A second client of the server, speaking the protocol by hand: it signs in as another
+// demo user and announces a status.
+class RawClient {
+public:
+    explicit RawClient(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~RawClient() { ::close(fd_); }
+    bool Send(CNvPacket& p, bool encipher) {
+        p.Finish();
+        if (encipher) EncipherPacket(p, 1, key_);
+        std::vector<std::uint8_t> frame(static_cast<std::size_t>(p.FrameLength()) + 64);
+        const int n = BuildFrame(p, frame.data(), frame.size());
+        return n > 0 && ::send(fd_, frame.data(), static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
+    }
+    bool Login(const std::string& login, const std::string& password) {
+        CNvPacket hello(CMD_HELLO, 1);
+        std::string field;
+        if (!connected_ || !Send(hello, false) || !MakeLoginPasswordField(password, &key_, &field)) return false;
+        CNvPacket p(CMD_LOGIN, 1);
+        for (const char* s : {login.c_str(), field.c_str(), "P", " "}) p.AddString(s);
+        p.AddInt(0);
+        for (const char* s : {"KO", " ", "VARTO"}) p.AddString(s);
+        p.AddInt(1);
+        p.AddString("1.0.2.1");
+        p.AddString("N");
+        return Send(p, false);
+    }
+    bool Status(const std::string& letter) {
+        CNvPacket p(CMD_PRESENCE, 1);
+        p.AddString("M");
+        p.AddString(letter);
+        return Send(p, true);
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    SessionKey key_{};
+};
+
+TEST(SignIn, PresenceTravelsBetweenConnectedClients) {
+    DevServerProcess server;
+    ASSERT_TRUE(server.Ok());
+    SignInRig rig(server);
+    rig.Start();
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.windows->main && rig.app->SessionsReady() == 1; }));
+
+    // 이서연 (user 2, a buddy of the demo account) signs in elsewhere and goes away.
+    RawClient other(server.MsgPort());
+    ASSERT_TRUE(other.Login("seoyeon", "demo1234"));
+    ASSERT_TRUE(rig.PumpUntil([&] {
+        _ST_INFO st;
+        return GetUserStatusInfo(2, st) && st.pcStatus == "O";
+    }));
+    ASSERT_TRUE(other.Status("A"));
+    ASSERT_TRUE(rig.PumpUntil([&] {
+        _ST_INFO st;
+        return GetUserStatusInfo(2, st) && st.pcStatus == "A";
+    }));
 }
 
 }  // namespace
