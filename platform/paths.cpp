@@ -93,13 +93,21 @@ std::string UserStateDir() { return XdgFolder("ORVI_STATE_DIR", "XDG_STATE_HOME"
 
 std::string UserRuntimeDir() {
     std::string dir = Env("ORVI_RUNTIME_DIR");
-    if (dir.empty()) {
-        std::string xdg = Env("XDG_RUNTIME_DIR");
-        if (!xdg.empty() && xdg[0] == '/')
-            dir = PathJoin(xdg, "orvi");
-        else
-            dir = "/tmp/orvi-" + std::to_string(getuid());
+    if (!dir.empty()) {
+        MakePrivateDir(dir);
+        return dir;
     }
+    std::string xdg = Env("XDG_RUNTIME_DIR");
+    if (!xdg.empty() && xdg[0] == '/') {
+        dir = PathJoin(xdg, "orvi");
+        if (MakePrivateDir(dir)) return dir;
+    }
+    // Without a runtime folder: a fixed name in /tmp, so that every program of this user
+    // finds the others' locks and windows; when someone else took that name first, a
+    // folder below the user's own state folder, which nobody else can hold.
+    dir = "/tmp/orvi-" + std::to_string(getuid());
+    if (MakePrivateDir(dir)) return dir;
+    dir = PathJoin(UserStateDir(), "run");
     MakePrivateDir(dir);
     return dir;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -55,6 +56,33 @@ TEST(Paths, PrivateDirAndAtomicWrite) {
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(WriteFileAtomic(PathJoin(tmpl, "missing/f.txt"), "x"));
+    std::system((std::string("rm -rf ") + tmpl).c_str());
+}
+
+}  // namespace
+}  // namespace orvi
+
+namespace orvi {
+namespace {
+
+TEST(Paths, RuntimeFolderSomeoneElseHoldsIsNotUsed) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to make a folder of another user";
+    char tmpl[] = "/tmp/orvi-rt-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string taken = PathJoin(tmpl, "orvi");
+    ASSERT_EQ(mkdir(taken.c_str(), 0777), 0);
+    ASSERT_EQ(chown(taken.c_str(), 65534, 65534), 0);  // nobody's
+    setenv("XDG_RUNTIME_DIR", tmpl, 1);
+    setenv("ORVI_STATE_DIR", PathJoin(tmpl, "state").c_str(), 1);
+    unsetenv("ORVI_RUNTIME_DIR");
+    const std::string dir = UserRuntimeDir();
+    EXPECT_NE(dir, taken);
+    struct stat st {};
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("ORVI_STATE_DIR");
     std::system((std::string("rm -rf ") + tmpl).c_str());
 }
 
