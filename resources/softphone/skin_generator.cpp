@@ -169,56 +169,85 @@ auto RoundRect(double x0, double y0, double x1, double y1, double r) {
     };
 }
 
-// A telephone handset: a thick arc with an ear and a mouth piece, centred on (cx, cy).
-void Handset(Image& img, double cx, double cy, double s, Rgba c) {
-    const double pi = 3.14159265358979;
-    auto arc = [=](double x, double y) {
-        const double dx = x - cx, dy = y - cy;
-        const double d = std::hypot(dx, dy);
-        double a = std::atan2(dy, dx);  // 0 to the right, growing downwards
-        if (a < 0) a += 2 * pi;
-        return d <= s && d >= s * 0.62 && a >= pi * 0.55 && a <= pi * 1.45;
+// An elliptical stroke around (cx, cy) between the angles a0 and a1 (radians, 0 to
+// the right, growing downwards; a0 may exceed a1 to wrap through 0).
+auto Arc(double cx, double cy, double rx, double ry, double w, double a0 = 0, double a1 = 6.2832) {
+    return [=](double x, double y) {
+        const double nx = (x - cx) / rx, ny = (y - cy) / ry;
+        const double d = std::hypot(nx, ny);
+        if (std::abs(d - 1.0) * std::min(rx, ry) > w / 2) return false;
+        double a = std::atan2(ny, nx);
+        if (a < 0) a += 2 * 3.14159265358979;
+        return a0 <= a1 ? (a >= a0 && a <= a1) : (a >= a0 || a <= a1);
     };
-    img.Fill(arc, c);
-    // Ear piece at the upper end, mouth piece at the lower end of the arc.
-    const double a0 = pi * 1.45, a1 = pi * 0.55;
-    const double r = s * 0.81;
-    img.Fill(Capsule(cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a0) + s * 0.55,
-                     cy + r * std::sin(a0) - s * 0.05, s * 0.42),
-             c);
-    img.Fill(Capsule(cx + r * std::cos(a1), cy + r * std::sin(a1), cx + r * std::cos(a1) + s * 0.55,
-                     cy + r * std::sin(a1) + s * 0.05, s * 0.42),
-             c);
 }
 
-// A small 5 x 7 pixel font for the title.
-const char* Glyph(char ch) {
-    switch (ch) {
-        case 'O': return ".###.#...##...##...##...##...#.###.";
-        case 'R': return "####.#...##...#####.#.#..#..#.#...#";
-        case 'V': return "#...##...##...##...##...#.#.#...#..";
-        case 'I': return ".###...#....#....#....#....#...###.";
-        case 'i': return "..#........##....#....#....#...###.";
-        case 'o': return "...........###.#...##...##...#.###.";
-        case 'c': return "...........#####....#....#.....####";
-        case 'e': return "...........###.#...#######.....###.";
-        default: return nullptr;
-    }
-}
-
-void Text(Image& img, int x, int y, const std::string& text, int scale, Rgba c) {
-    for (char ch : text) {
-        const char* g = Glyph(ch);
-        if (!g) {
-            x += 3 * scale;
-            continue;
+// A telephone handset centred on (cx, cy), s pixels long: a bent handle from the upper
+// left to the lower right, with the ear and mouth pieces turned to the upper right.
+void Handset(Image& img, double cx, double cy, double s, Rgba c) {
+    const double k = s / 16.0;  // drawn on a 16-unit grid
+    img.Fill([=](double x, double y) {
+        const double dx = (x - cx) / k, dy = (y - cy) / k;
+        const double u = (dx + dy) / std::sqrt(2.0);  // along the handle
+        const double v = (dy - dx) / std::sqrt(2.0);  // towards the lower left
+        const double L = 6.2;
+        const double bend = 2.2 * (1 - (u / L) * (u / L));
+        if (std::abs(u) <= L && std::abs(v - bend) <= 1.7) return true;
+        // The two pieces: rounded blocks at both ends.
+        for (double end : {-1.0, 1.0}) {
+            const double pu = u - end * (L - 1.6), pv = v + 1.4;
+            const double hu = 2.3, hv = 2.4, r = 1.2;
+            if (std::abs(pu) <= hu && std::abs(pv) <= hv) {
+                const double qx = std::max(std::abs(pu) - (hu - r), 0.0), qy = std::max(std::abs(pv) - (hv - r), 0.0);
+                if (qx * qx + qy * qy <= r * r) return true;
+            }
         }
-        for (int row = 0; row < 7; ++row)
-            for (int col = 0; col < 5; ++col)
-                if (g[row * 5 + col] == '#') img.Rect(x + col * scale, y + row * scale, x + (col + 1) * scale,
-                                                      y + (row + 1) * scale, c);
-        x += 6 * scale;
-    }
+        return false;
+    }, c);
+}
+
+// The title "ORVIVoice", drawn in strokes: capitals 14 pixels high, the baseline at
+// `base`, the first letter at x.
+void Title(Image& img, double x, double base, Rgba c) {
+    const double w = 2.1;  // stroke width
+    const double pi = 3.14159265358979;
+    auto stroke = [&](double x0, double y0, double x1, double y1) { img.Fill(Capsule(x0, y0, x1, y1, w), c); };
+    auto arc = [&](double cx, double cy, double rx, double ry, double a0 = 0, double a1 = 2 * 3.14159265358979) {
+        img.Fill(Arc(cx, cy, rx, ry, w, a0, a1), c);
+    };
+    const double top = base - 13, mid = base - 7;
+    // O
+    arc(x + 6, base - 6.5, 5.2, 6.3);
+    x += 14;
+    // R
+    stroke(x + 1, top, x + 1, base);
+    stroke(x + 1, top, x + 5, top);
+    stroke(x + 1, mid, x + 5, mid);
+    arc(x + 5, (top + mid) / 2, 3.2, (mid - top) / 2, 1.5 * pi, 0.5 * pi);
+    stroke(x + 5, mid, x + 9, base);
+    x += 12;
+    // V, I, V
+    stroke(x + 1, top, x + 5.5, base);
+    stroke(x + 5.5, base, x + 10, top);
+    x += 13;
+    stroke(x + 1, top, x + 1, base);
+    x += 4;
+    stroke(x + 1, top, x + 5.5, base);
+    stroke(x + 5.5, base, x + 10, top);
+    x += 13;
+    // o
+    arc(x + 5, base - 4.6, 4.2, 4.6);
+    x += 12;
+    // i
+    stroke(x + 1, base - 9, x + 1, base);
+    img.Fill(Circle(x + 1, base - 12.4, 1.3), c);
+    x += 4;
+    // c
+    arc(x + 5, base - 4.6, 4.2, 4.6, 0.28 * pi, 1.72 * pi);
+    x += 11;
+    // e
+    arc(x + 5, base - 4.6, 4.2, 4.6, 0.42 * pi, 2 * pi);
+    stroke(x + 1, base - 4.6, x + 9, base - 4.6);
 }
 
 // The four tab looks: the band with a dim icon, or a lighter band, a white icon and a
@@ -272,8 +301,7 @@ Image AppIcon(int size) {
     Image img(size, size);
     const double s = size;
     img.Fill(RoundRect(0.5, 0.5, s - 0.5, s - 0.5, s * 0.22), kTeal);
-    img.Fill(RoundRect(0.5, s * 0.55, s - 0.5, s - 0.5, s * 0.22), Rgba{62, 55, 114, 120});
-    Handset(img, s * 0.56, s * 0.5, s * 0.34, kWhite);
+    Handset(img, s * 0.5, s * 0.5, s * 0.72, kWhite);
     return img;
 }
 
@@ -296,8 +324,9 @@ int main(int argc, char** argv) {
     // Bands of the main window.
     Image top(322, 40);
     top.Gradient(kBandDark, kBand);
-    Handset(top, 22, 20, 8, kTealLight);
-    Text(top, 38, 13, "ORVIVoice", 2, kWhite);
+    top.Fill(RoundRect(10, 8, 34, 32, 6), kTeal);
+    Handset(top, 22, 20, 17, kWhite);
+    Title(top, 44, 27, kWhite);
     save(top, "IDP_BG_TOP");
     Image bottom(322, 13, kBand);
     bottom.Rect(0, 0, 322, 1, kBandLight);
