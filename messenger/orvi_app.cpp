@@ -52,6 +52,7 @@ int COrviApp::OnExit() {
     // Workers still waiting for a window are released, then joined.
     if (auto ui = GetUiDispatcher()) ui->Shutdown();
     Workers().StopAndJoinAll();
+    SaveAndClose();
     windows_.reset();
     InstanceLock().Release();
     ShutdownWxPlatform();

@@ -62,6 +62,7 @@ COrviAppCore::COrviAppCore() : reconnectWait_(DefaultReconnectWait) {
 
 COrviAppCore::~COrviAppCore() {
     Shutdown();
+    SaveAndClose();
     COrviAppCore* self = this;
     g_app.compare_exchange_strong(self, nullptr);
 }
@@ -91,6 +92,10 @@ void COrviAppCore::Shutdown() {
         WaitPumping([&] { return worker.Wait(0); });
     }
     DropSocketThread(false);
+}
+
+void COrviAppCore::SaveAndClose() {
+    if (closed_.exchange(true)) return;
     stickers.SaveFavourites();
     localDb.Close();
     if (statusTable_ && GetStInfoTable() == statusTable_) SetStInfoTable(nullptr);

@@ -52,9 +52,12 @@ public:
     // The start-up steps that need no window: stickers, the local database, the
     // presence table.
     void InitCore();
-    // Stops and joins the reconnect worker and the socket thread (no more handlers run
-    // afterwards), saves the favourite stickers and closes the database. Idempotent.
+    // Stops and joins the reconnect worker and the socket threads (no more handlers run
+    // afterwards). Idempotent.
     void Shutdown();
+    // After the workers are joined: saves the favourite stickers and closes the database.
+    // Idempotent; the destructor runs it too.
+    void SaveAndClose();
     bool ShuttingDown() const { return quitting_.load(); }
 
     // ---- requests ----
@@ -205,6 +208,7 @@ private:
     std::atomic<bool> contactsOnlyReload_{false};
     std::atomic<bool> quitting_{false};
     std::atomic<bool> shutDown_{false};
+    std::atomic<bool> closed_{false};
     std::shared_ptr<CStInfoTable> statusTable_;
 
     std::atomic<int> connectFailures_{0};
