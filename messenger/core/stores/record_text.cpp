@@ -31,25 +31,6 @@ Int ParseLenient(std::string_view text, Int lo, Int hi) {
     return static_cast<Int>(-value);
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    if (from.empty()) return;
-    std::string out;
-    std::size_t pos = 0;
-    bool any = false;
-    for (;;) {
-        std::size_t at = text.find(from.data(), pos, from.size());
-        if (at == std::string::npos) break;
-        if (!any) out.reserve(text.size() + to.size());
-        any = true;
-        out.append(text, pos, at - pos);
-        out.append(to);
-        pos = at + from.size();
-    }
-    if (!any) return;
-    out.append(text, pos, std::string::npos);
-    text.swap(out);
-}
-
 const std::string kEmpty;
 
 }  // namespace
@@ -61,19 +42,7 @@ std::string_view Trim(std::string_view text) {
     return text.substr(b, e - b);
 }
 
-void SplitInto(std::string_view text, CStringArray& out, char sep) {
-    if (text.empty()) return;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t at = text.find(sep, start);
-        if (at == std::string_view::npos) {
-            out.emplace_back(Trim(text.substr(start)));
-            return;
-        }
-        out.emplace_back(Trim(text.substr(start, at - start)));
-        start = at + 1;
-    }
-}
+void SplitInto(std::string_view text, CStringArray& out, char sep) { SplitString(text, out, sep); }
 
 CStringArray Split(std::string_view text, char sep) {
     CStringArray out;
@@ -90,34 +59,6 @@ std::int64_t ToInt64(std::string_view text) {
 const std::string& FieldAt(const CStringArray& fields, std::size_t i) {
     return i < fields.size() ? fields[i] : kEmpty;
 }
-
-std::string EscapeHtml(std::string_view text) {
-    std::string s(text);
-    ReplaceAll(s, "&", "#amp;");
-    ReplaceAll(s, "#amp;", "&amp;");
-    ReplaceAll(s, "<", "&lt;");
-    ReplaceAll(s, ">", "&gt;");
-    ReplaceAll(s, "\n", "<br />");
-    return s;
-}
-
-std::string MaskBelSegments(std::string_view text) {
-    std::vector<std::string> segments;
-    std::size_t pos = 0;
-    for (;;) {
-        std::size_t open = text.find('\x07', pos);
-        if (open == std::string_view::npos) break;
-        std::size_t close = text.find('\x07', open + 1);
-        if (close == std::string_view::npos) break;
-        segments.emplace_back(text.substr(open, close - open + 1));
-        pos = close + 1;
-    }
-    std::string s(text);
-    for (const auto& seg : segments) ReplaceAll(s, seg, "\xE2\x96\xA1");  // U+25A1
-    return s;
-}
-
-void ToHtmlText(std::string& text) { text = MaskBelSegments(EscapeHtml(text)); }
 
 std::string Join(const std::vector<std::string>& parts, std::string_view sep) {
     std::string out;

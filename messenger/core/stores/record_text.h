@@ -5,17 +5,17 @@
 // there are none; out-of-range values saturate); room ids are signed 64-bit; flags are
 // "Y" for true and anything else for false.
 //
-// These helpers are the stores' own copies of the split and escape rules, kept in their
-// own namespace so that the stores depend on nothing but the platform layer.
+// The split and escape rules are the shared library's (shared/text_util.h); this header
+// gathers what the stores use of them under one name.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace orvi {
+#include "shared/text_util.h"
 
-using CStringArray = std::vector<std::string>;
+namespace orvi {
 
 namespace rectext {
 
@@ -39,14 +39,10 @@ inline bool IsY(std::string_view text) { return text == "Y"; }
 // The field at index i, or an empty text when the array is shorter.
 const std::string& FieldAt(const CStringArray& fields, std::size_t i);
 
-// "&" -> "&amp;" (a "#amp;" already in the text becomes "&amp;" too), "<" -> "&lt;",
-// ">" -> "&gt;", line feed -> "<br />". Quotes stay.
-std::string EscapeHtml(std::string_view text);
-// Every segment enclosed in U+0007 (both marks included) becomes "□"; an opening mark
-// without a closing one stays.
-std::string MaskBelSegments(std::string_view text);
-// EscapeHtml, then MaskBelSegments, in place.
-void ToHtmlText(std::string& text);
+// EscapeHtml, MaskBelSegments and ToHtmlText of the shared library.
+using ::orvi::EscapeHtml;
+using ::orvi::MaskBelSegments;
+using ::orvi::ToHtmlText;
 
 // Joins the texts with sep.
 std::string Join(const std::vector<std::string>& parts, std::string_view sep);
