@@ -75,7 +75,7 @@ protected:
 
 TEST_F(SoftphoneProgramTest, StartsAnnouncesItselfTakesItsIdentityAndRunsOnlyOnce) {
     auto messenger = StartMessenger({"--seq", "5150", "--token", "S3CRET-T0KEN", "--ext", "4321"});
-    test::ChildProcess first({kProgram});
+    test::ChildProcess first({kProgram, "ORVI"});  // the messenger passes one argument; it is not read
     ASSERT_TRUE(first.Ok());
     ASSERT_TRUE(Wait([] { return FindLinkWindow("ORVIVoice", "ORVIVoice"); }, 10000));
     ASSERT_TRUE(Wait([&] { return StartRecords() >= 1; }, 5000));
