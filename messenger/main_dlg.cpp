@@ -43,7 +43,9 @@ CTrayIconEx::CTrayIconEx(CMainDlg& owner) : owner_(owner), icon_(MakeTrayIcon())
         owner_.Raise();
         owner_.OnWindowMessage(WM_COMMAND, ID_TRAY_OPEN, 0);
     });
-    Bind(wxEVT_MENU, [this](wxCommandEvent& e) { owner_.OnWindowMessage(WM_COMMAND, e.GetId(), 0); });
+    Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+        if (const int command = CMainDlg::CommandForMenuId(e.GetId())) owner_.OnWindowMessage(WM_COMMAND, command, 0);
+    });
 }
 
 bool CTrayIconEx::Create(const std::string& tip) {
@@ -87,16 +89,34 @@ bool CMainDlg::Open() {
     return Start();
 }
 
+namespace {
+constexpr int kMenuIdBase = 20000;
+const int kTrayCommands[] = {ID_TRAY_OPEN,  ID_TRAY_OPTIONS, ID_TRAY_TOPMOST,  ID_TRAY_HOME,  ID_TRAY_ABOUT,
+                             ID_TRAY_LOGOUT, ID_TRAY_EXIT,   ID_STATUS_ONLINE, ID_STATUS_AWAY};
+}  // namespace
+
+int CMainDlg::MenuIdFor(int command) {
+    for (std::size_t i = 0; i < sizeof kTrayCommands / sizeof *kTrayCommands; ++i)
+        if (kTrayCommands[i] == command) return kMenuIdBase + static_cast<int>(i);
+    return wxID_NONE;
+}
+
+int CMainDlg::CommandForMenuId(int menuId) {
+    const int i = menuId - kMenuIdBase;
+    if (i < 0 || i >= static_cast<int>(sizeof kTrayCommands / sizeof *kTrayCommands)) return 0;
+    return kTrayCommands[i];
+}
+
 wxMenu* CMainDlg::BuildTrayMenu() {
     auto* menu = new wxMenu;
-    menu->Append(ID_TRAY_OPEN, U8("열기"));
-    menu->Append(ID_TRAY_OPTIONS, U8("환경설정"));
-    menu->AppendCheckItem(ID_TRAY_TOPMOST, U8("항상 위에 두기"))->Check(app_.options.TopMost() != 0);
+    menu->Append(MenuIdFor(ID_TRAY_OPEN), U8("열기"));
+    menu->Append(MenuIdFor(ID_TRAY_OPTIONS), U8("환경설정"));
+    menu->AppendCheckItem(MenuIdFor(ID_TRAY_TOPMOST), U8("항상 위에 두기"))->Check(app_.options.TopMost() != 0);
     menu->AppendSeparator();
-    menu->Append(ID_TRAY_ABOUT, U8("ORVI 정보"));
-    menu->Append(ID_TRAY_LOGOUT, U8("로그아웃"));
+    menu->Append(MenuIdFor(ID_TRAY_ABOUT), U8("ORVI 정보"));
+    menu->Append(MenuIdFor(ID_TRAY_LOGOUT), U8("로그아웃"));
     menu->AppendSeparator();
-    menu->Append(ID_TRAY_EXIT, U8("종료"));
+    menu->Append(MenuIdFor(ID_TRAY_EXIT), U8("종료"));
     return menu;
 }
 

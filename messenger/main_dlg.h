@@ -44,8 +44,11 @@ public:
     // Runs the controller: tray icon, findable title, start of the sign-in.
     bool Open();
     void* NativeWindow() const override { return const_cast<CMainDlg*>(this); }
-    // The tray menu, built for the current options.
+    // The tray menu, built for the current options. Its item ids are MenuIdFor(command):
+    // the commands' own numbers are beyond what a menu item id may be here.
     wxMenu* BuildTrayMenu();
+    static int MenuIdFor(int command);
+    static int CommandForMenuId(int menuId);  // 0 for ids that are no command
 
 protected:
     void SetTrayTip(const std::string& tip) override;
