@@ -40,7 +40,8 @@ std::string VersionReplyJson(const DevContext& ctx) {
         v["InstallURL"] = base + kUpdatePackagePath;
     }
     v["ServerIP"] = ctx.config.bind;
-    v["UploadURL"] = base + kUploadPath;
+    // Uploads go to the upload port, which reads the multipart bodies sent with GET.
+    v["UploadURL"] = UploadBase(ctx) + kUploadPath;
     v["DownloadURL"] = base + kDownloadPath;
     v["ProfileRoot"] = base + kProfilePath;
     return Compact(v);
