@@ -380,7 +380,10 @@ TEST_F(SoftphoneWindowTest, MenuEnterEscAndAutoHide) {
     ASSERT_EQ(ReadProfileText("GENERAL_SETTINGS", "AUTO_HIDE"), "1");
     Open();
     EXPECT_TRUE(PumpUntil([&] { return !dlg->IsShown(); }, 2000));
+    PumpFor(400);
+    EXPECT_FALSE(dlg->IsShown()) << "and stays hidden";
     EXPECT_FALSE(dlg->Ended());
+    EXPECT_TRUE(dlg->Tray().Enabled()) << "the tray icon stays";
     // The messenger's close ends the window.
     dlg->OnWindowMessage(WM_CLOSE, 0, 0);
     EXPECT_TRUE(dlg->Ended());
