@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/winmsg.h"
+
 namespace orvi {
 
 // Value types, numbered as the other platform numbers them.
@@ -33,12 +35,10 @@ constexpr std::uint32_t REG_DWORD = 4;
 constexpr std::uint32_t REG_MULTI_SZ = 7;
 constexpr std::uint32_t REG_QWORD = 11;
 
-// Result codes of the registry calls, numbered as the other platform numbers them.
-constexpr long ERROR_SUCCESS = 0;
-constexpr long ERROR_FILE_NOT_FOUND = 2;     // no such key or value
-constexpr long ERROR_ACCESS_DENIED = 5;      // the store cannot be written
-constexpr long ERROR_INVALID_PARAMETER = 87;  // empty or malformed key path
-constexpr long ERROR_MORE_DATA = 234;        // the value is larger than the caller's buffer
+// Result codes of the registry calls: ERROR_* of platform/winmsg.h (ERROR_SUCCESS,
+// ERROR_FILE_NOT_FOUND for no such key or value, ERROR_ACCESS_DENIED when the store cannot
+// be written, ERROR_INVALID_PARAMETER for an empty or malformed key path, ERROR_MORE_DATA
+// when the value is larger than the caller's buffer).
 
 struct RegValue {
     std::uint32_t type = REG_NONE;

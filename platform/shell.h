@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/winmsg.h"
+
 namespace orvi {
 
 // ShellExecute results (32 or less is a failure).
@@ -46,16 +48,8 @@ constexpr int SE_ERR_DLLNOTFOUND = 32;
 // A success value (any value above 32 is one).
 constexpr int SE_SUCCESS = 42;
 
-// System error codes of a failed start (ShellExecuteEx's lastError).
-constexpr int ERROR_SUCCESS = 0;
-constexpr int ERROR_FILE_NOT_FOUND = 2;
-constexpr int ERROR_PATH_NOT_FOUND = 3;
-constexpr int ERROR_ACCESS_DENIED = 5;
-constexpr int ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr int ERROR_BAD_FORMAT = 11;
-constexpr int ERROR_SHARING_VIOLATION = 32;
-constexpr int ERROR_NO_ASSOCIATION = 1155;
-constexpr int ERROR_CANCELLED = 1223;
+// System error codes of a failed start (ShellExecuteEx's lastError): ERROR_* of
+// platform/winmsg.h.
 
 // Show flags; kept for the callers' sake (a started program shows itself as it likes).
 constexpr int SW_HIDE = 0;

@@ -455,10 +455,18 @@ private:
                 answer(kOk);
                 return;
             case kCommand:
-                answer(PostToWindow(target, WM_COMMAND, static_cast<WPARAM>(h.wParam), 0) ? kOk : kNotDelivered);
-                return;
             case kClose:
-                answer(PostToWindow(target, WM_CLOSE, 0, 0) ? kOk : kNotDelivered);
+                // Answered before the message is queued: its handler may end the window,
+                // and with it this endpoint, before an answer written afterwards got out.
+                if (!target.IsWindow() || !GetUiDispatcher()) {
+                    answer(kNotDelivered);
+                    return;
+                }
+                answer(kOk);
+                if (h.kind == kCommand)
+                    PostToWindow(target, WM_COMMAND, static_cast<WPARAM>(h.wParam), 0);
+                else
+                    PostToWindow(target, WM_CLOSE, 0, 0);
                 return;
             default:
                 break;

@@ -31,4 +31,17 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 constexpr int IDTIMEOUT = 32000;  // a timed message box that closed itself
 
+// System error codes, shared by the shell and registry stand-ins.
+constexpr int ERROR_SUCCESS = 0;
+constexpr int ERROR_FILE_NOT_FOUND = 2;
+constexpr int ERROR_PATH_NOT_FOUND = 3;
+constexpr int ERROR_ACCESS_DENIED = 5;
+constexpr int ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr int ERROR_BAD_FORMAT = 11;
+constexpr int ERROR_SHARING_VIOLATION = 32;
+constexpr int ERROR_INVALID_PARAMETER = 87;
+constexpr int ERROR_MORE_DATA = 234;
+constexpr int ERROR_NO_ASSOCIATION = 1155;
+constexpr int ERROR_CANCELLED = 1223;
+
 }  // namespace orvi
