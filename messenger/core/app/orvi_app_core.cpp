@@ -239,7 +239,9 @@ int COrviAppCore::OnSocketConnected(CAsyncSockEx* socket, int error) {
     ++connectSuccesses_;
     socket_ = socket;
     cipher.Reset();
-    SendPacket(std::make_unique<CNvPacket>(CMD_HELLO, 1));
+    auto hello = std::make_unique<CNvPacket>(CMD_HELLO, 1);
+    hello->Finish();  // no fields: the length is the bare header
+    SendPacket(std::move(hello));
     return 1;
 }
 

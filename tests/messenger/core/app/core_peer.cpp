@@ -43,6 +43,7 @@ SeenPacket Describe(const CNvPacket& p) {
     s.command = p.Command();
     s.sub = p.SubCode();
     s.cipherId = p.CipherId();
+    s.lengthField = p.LengthField();
     for (int i = 0, n = p.GetFieldCount(); i < n; ++i) {
         std::uint8_t type = 0;
         p.GetField(i, &type);

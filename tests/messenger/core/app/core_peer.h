@@ -24,6 +24,7 @@ struct SeenPacket {
     std::uint16_t command = 0;
     std::uint16_t sub = 0;
     std::uint8_t cipherId = 0;
+    std::int32_t lengthField = 0;    // the header's length, as the sender wrote it
     std::vector<std::string> texts;  // every field as text ("" for integers)
     std::vector<std::int32_t> ints;  // every field as integer (-1 for texts)
 };

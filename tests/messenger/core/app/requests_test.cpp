@@ -19,6 +19,7 @@ TEST(SendPath, FirstPacketAfterConnectIsAPlainHello) {
     EXPECT_EQ(seen[0].command, CMD_HELLO);
     EXPECT_EQ(seen[0].sub, 1);
     EXPECT_EQ(seen[0].cipherId, 0);
+    EXPECT_EQ(seen[0].lengthField, 28);  // finished: a bare header
     EXPECT_TRUE(seen[0].texts.empty());
     EXPECT_NE(f.app->Socket(), nullptr);
 }
