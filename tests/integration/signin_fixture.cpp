@@ -137,6 +137,7 @@ SignInRig::SignInRig(const std::string& webBase, int msgPort, const Account& acc
     WriteRegDword(kRegSettings, "AutoLogin", account.autoLogin ? 1 : 0);
     app = std::make_unique<COrviAppCore>();
     app->SetReconnectWait([] { return 100; });
+    app->SetProgramTerminator([](const std::string&) {});  // never end other tests' programs
     app->InitCore();
     windows = std::make_unique<TestWindows>(*app);
     controller = std::make_unique<TestController>(*app, *windows);

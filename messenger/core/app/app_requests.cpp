@@ -69,8 +69,14 @@ void COrviAppCore::SendMyStatus(const std::string& letter) {
 }
 
 void COrviAppCore::Logout() {
-    TerminateProcessesByName("ORVIShare");
-    TerminateProcessesByName(kSoftphoneProgram);
+    std::function<void(const std::string&)> terminate;
+    {
+        std::lock_guard<std::mutex> lock(reconnectMutex_);
+        terminate = terminateProgram_;
+    }
+    if (!terminate) terminate = [](const std::string& name) { TerminateProcessesByName(name); };
+    terminate("ORVIShare");
+    terminate(kSoftphoneProgram);
     account.Reset();
     options.SetAutoLogin(0);
     options.SetHideStart(0);

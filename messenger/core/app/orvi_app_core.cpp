@@ -144,6 +144,11 @@ void COrviAppCore::SetSessionReadyHook(std::function<void()> hook) {
     sessionReadyHook_ = std::move(hook);
 }
 
+void COrviAppCore::SetProgramTerminator(std::function<void(const std::string&)> terminate) {
+    std::lock_guard<std::mutex> lock(reconnectMutex_);
+    terminateProgram_ = std::move(terminate);
+}
+
 void COrviAppCore::SendConnStatus(int code) {
     WindowHandle controller = GetControllerWindow();
     if (controller.IsWindow()) SendToWindow(controller, WM_CONN_STATUS, static_cast<WPARAM>(code), 0);

@@ -152,6 +152,10 @@ public:
     static int DefaultReconnectWaitMs();
     // Runs on the socket thread when the room list ends a sign-in.
     void SetSessionReadyHook(std::function<void()> hook);
+    // How a logout ends the companion programs (by program name); by default
+    // TerminateProcessesByName. Tests replace it: they must never end processes of
+    // other tests that happen to carry those names.
+    void SetProgramTerminator(std::function<void(const std::string&)> terminate);
     int ConnectFailures() const { return connectFailures_.load(); }
     int ConnectSuccesses() const { return connectSuccesses_.load(); }
     int ReconnectWorkersStarted() const { return reconnectsStarted_.load(); }
@@ -205,6 +209,7 @@ private:
     std::function<int()> reconnectWait_;
 
     std::function<void()> sessionReadyHook_;
+    std::function<void(const std::string&)> terminateProgram_;
     std::atomic<bool> contactsOnlyReload_{false};
     std::atomic<bool> quitting_{false};
     std::atomic<bool> shutDown_{false};

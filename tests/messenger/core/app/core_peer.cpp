@@ -119,6 +119,11 @@ int PeerServer::WaitFor(std::uint16_t command, std::uint16_t sub, int timeoutMs,
     return found;
 }
 
+std::vector<std::string> CoreFixture::EndedPrograms() {
+    std::lock_guard<std::mutex> lock(endedMutex);
+    return endedPrograms;
+}
+
 std::vector<SeenPacket> PeerServer::Seen() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return seen_;
@@ -176,6 +181,10 @@ CoreFixture::CoreFixture(bool connect) {
     SetControllerWindow(controller.GetTargetHandle());
     app = std::make_unique<TestCore>();
     app->SetReconnectWait([] { return 60000; });
+    app->SetProgramTerminator([this](const std::string& name) {
+        std::lock_guard<std::mutex> lock(endedMutex);
+        endedPrograms.push_back(name);
+    });
     app->InitCore();
     if (connect) {
         app->Connect();

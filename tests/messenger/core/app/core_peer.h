@@ -104,6 +104,10 @@ public:
     std::shared_ptr<MessageBoxRecorder> boxes;
     PeerServer peer;
     RecordingWindow controller;
+    // The programs a logout asked to end (nothing is ended for real).
+    std::vector<std::string> EndedPrograms();
+    std::mutex endedMutex;
+    std::vector<std::string> endedPrograms;
     std::unique_ptr<TestCore> app;
 };
 

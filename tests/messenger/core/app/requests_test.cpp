@@ -158,6 +158,7 @@ TEST(Requests, LogoutForgetsTheAccountAndTheSessionStores) {
     f.app->rooms.AddRoomRecord("1000\bS\b\bC\b\b\b2\b0\bY\bY", false);
     f.app->Logout();
     EXPECT_GE(f.peer.WaitFor(CMD_LOGOUT, 1), 0);
+    EXPECT_EQ(f.EndedPrograms(), (std::vector<std::string>{"ORVIShare", "ORVIVoice"}));
     EXPECT_EQ(f.app->account.LoginId(), "");
     EXPECT_EQ(f.app->account.StatusLetter(), "X");
     EXPECT_EQ(f.app->options.AutoLogin(), 0);
