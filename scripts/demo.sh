@@ -5,6 +5,12 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
 bash scripts/install-deps.sh
+# The programs need a display; without one the demo runs on a private virtual screen.
+if [ -z "${DISPLAY:-}" ] && [ -z "${ORVI_DEMO_IN_XVFB:-}" ]; then
+  echo "demo: no DISPLAY; running on a virtual screen (xvfb-run)"
+  export ORVI_DEMO_IN_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
 PRESET="${PRESET:-debug}"
 cmake --preset "$PRESET" >/dev/null
 cmake --build --preset "$PRESET" -j "$(nproc)"
@@ -23,7 +29,9 @@ mkdir -p "$ORVI_RUNTIME_DIR" && chmod 700 "$ORVI_RUNTIME_DIR"
 rm -f "$demo/ports"
 "$build/tools/orvi-devserver" --port-file "$demo/ports" --data-dir "$demo/server" &
 server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
+pids=($server)
+# Ending the demo ends everything it started.
+trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -s "$demo/ports" ] && break; sleep 0.1; done
 web_port=$(sed -n 's/^web=//p' "$demo/ports")
 msg_port=$(sed -n 's/^msg=//p' "$demo/ports")
@@ -34,13 +42,14 @@ if [ -x "$dist/Orvi" ]; then
   # The demo account (the demo organisation's 김민준 과장) signs in by itself.
   echo "demo1234" | "$build/tools/orvi-demo-account" VARTO demo
   echo "demo: starting the messenger (demo account \"demo\", company VARTO)"
-  [ -n "${DISPLAY:-}" ] || { echo "demo: no DISPLAY; run it under a desktop or xvfb-run"; }
   "$dist/Orvi" &
+  pids+=($!)
   started=1
 fi
 if [ -x "$dist/ORVIVoice/ORVIVoice" ]; then
   echo "demo: starting the softphone"
   "$dist/ORVIVoice/ORVIVoice" &
+  pids+=($!)
   started=1
 fi
 [ $started -eq 1 ] || echo "demo: the programs are not built yet; only the development server runs"
