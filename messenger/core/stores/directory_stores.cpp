@@ -16,6 +16,18 @@ std::shared_ptr<T> NewRecord(const std::shared_ptr<RecordLock>& lock) {
     return rec;
 }
 
+// The record with that key, appended when the array has none. Under the store's lock.
+template <class T>
+std::shared_ptr<T> FindOrAppend(CPtrArrayEx<T>& array, const std::shared_ptr<RecordLock>& lock, int key) {
+    auto rec = array.FindByKey(key);
+    if (!rec) {
+        rec = NewRecord<T>(lock);
+        rec->key = key;
+        array.Add(rec);
+    }
+    return rec;
+}
+
 template <class T>
 std::optional<T> CopyLocked(const std::shared_ptr<T>& rec) {
     if (!rec) return std::nullopt;
@@ -119,12 +131,7 @@ std::shared_ptr<CUserObj> COrgManger::AddUserRecord(std::string_view line, int l
     if (f.size() < 3) return nullptr;
     const int seq = rectext::ToInt(f[0]);
     RecordGuard g(*lock_);
-    auto rec = users_.FindByKey(seq);
-    if (!rec) {
-        rec = NewRecord<CUserObj>(lock_);
-        rec->key = seq;
-        users_.Add(rec);
-    }
+    auto rec = FindOrAppend(users_, lock_, seq);
     rec->SetData(f, layout, forceActive);
     return rec;
 }
@@ -134,12 +141,7 @@ std::shared_ptr<CDeptObj> COrgManger::AddDeptRecord(std::string_view line) {
     if (f.size() < 9) return nullptr;
     const int seq = rectext::ToInt(f[0]);
     RecordGuard g(*lock_);
-    auto rec = depts_.FindByKey(seq);
-    if (!rec) {
-        rec = NewRecord<CDeptObj>(lock_);
-        rec->key = seq;
-        depts_.Add(rec);
-    }
+    auto rec = FindOrAppend(depts_, lock_, seq);
     rec->SetData(f);
     return rec;
 }
@@ -270,12 +272,7 @@ std::shared_ptr<CBuddyObj> CBuddyManager::AddRecord(std::string_view line) {
     if (f.size() < 3) return nullptr;
     const int seq = rectext::ToInt(f[0]);
     RecordGuard g(*lock_);
-    auto rec = buddies_.FindByKey(seq);
-    if (!rec) {
-        rec = NewRecord<CBuddyObj>(lock_);
-        rec->key = seq;
-        buddies_.Add(rec);
-    }
+    auto rec = FindOrAppend(buddies_, lock_, seq);
     rec->SetData(f);
     return rec;
 }
@@ -290,12 +287,7 @@ bool CBuddyManager::SetBuddy(const CUserObj* user, bool favourite, bool isBuddy)
         seq = user->key;
     }
     RecordGuard g(*lock_);
-    auto rec = buddies_.FindByKey(seq);
-    if (!rec) {
-        rec = NewRecord<CBuddyObj>(lock_);
-        rec->key = seq;
-        buddies_.Add(rec);
-    }
+    auto rec = FindOrAppend(buddies_, lock_, seq);
     rec->key = seq;
     rec->favourite = favourite;
     rec->flag = isBuddy;
@@ -370,12 +362,7 @@ std::shared_ptr<CContactObj> CContactManager::AddRecord(std::string_view line) {
     if (f.size() < 11) return nullptr;
     const int seq = rectext::ToInt(f[0]);
     RecordGuard g(*lock_);
-    auto rec = contacts_.FindByKey(seq);
-    if (!rec) {
-        rec = NewRecord<CContactObj>(lock_);
-        rec->key = seq;
-        contacts_.Add(rec);
-    }
+    auto rec = FindOrAppend(contacts_, lock_, seq);
     rec->SetData(f);
     return rec;
 }
