@@ -429,30 +429,13 @@ int DownloadFileThreadProc(CHttpTransParam* block) {
     return result;
 }
 
-namespace {
-CHttpTransParam* NewDownloadBlock(HttpTransCallback callback, bool direct, int codePage, const WindowHandle& owner,
-                                  std::uintptr_t userValue, const std::string& text, const std::string& url,
-                                  const std::string& path, bool silent) {
-    auto* block = new CHttpTransParam(true);
-    block->m_pfnCallback = std::move(callback);
-    block->m_bDirect = direct;
-    block->m_nCodePage = codePage;
-    block->m_hOwner = owner;
-    block->m_nUserValue = userValue;
-    block->m_strText = text;
-    block->m_strURL = url;
-    block->m_strPath = path;
-    block->m_bSilent = silent;
-    return block;
-}
-}  // namespace
 
 int DownloadFileFromURL(HttpTransCallback callback, bool direct, int codePage, const WindowHandle& owner,
                         std::uintptr_t userValue, const std::string& text, const std::string& url,
                         const std::string& path, bool silent) {
     if (url.empty()) return HTTP_TRANS_FAIL;
     return DownloadFileThreadProc(
-        NewDownloadBlock(std::move(callback), direct, codePage, owner, userValue, text, url, path, silent));
+        NewTransferBlock(std::move(callback), direct, codePage, owner, userValue, text, url, path, silent));
 }
 
 int DownloadFileFromURL(const std::string& text, const std::string& url, const std::string& path, bool silent,
@@ -478,7 +461,7 @@ SafeThreadHandle DownloadFileFromURLWithThread(HttpTransCallback callback, bool 
                                                const std::string& path, bool silent) {
     if (url.empty()) return SafeThreadHandle();
     return DownloadFileFromURLWithThread(
-        NewDownloadBlock(std::move(callback), direct, codePage, owner, userValue, text, url, path, silent));
+        NewTransferBlock(std::move(callback), direct, codePage, owner, userValue, text, url, path, silent));
 }
 
 SafeThreadHandle DownloadFileFromURLWithThread(CHttpTransParam* block) {

@@ -22,4 +22,20 @@ void AppendTransError(CHttpTransParam* block, const std::string& text) {
     block->m_strErrorText += text;
 }
 
+CHttpTransParam* NewTransferBlock(HttpTransCallback callback, bool direct, int codePage, const WindowHandle& owner,
+                                  std::uintptr_t userValue, const std::string& text, const std::string& url,
+                                  const std::string& path, bool silent) {
+    auto* block = new CHttpTransParam(true);
+    block->m_pfnCallback = std::move(callback);
+    block->m_bDirect = direct;
+    block->m_nCodePage = codePage;
+    block->m_hOwner = owner;
+    block->m_nUserValue = userValue;
+    block->m_strText = text;
+    block->m_strURL = url;
+    block->m_strPath = path;
+    block->m_bSilent = silent;
+    return block;
+}
+
 }  // namespace orvi

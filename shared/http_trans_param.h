@@ -64,6 +64,12 @@ public:
     std::vector<std::string> m_arrFieldValues;
 };
 
+// A block that belongs to its worker (auto-delete), filled with what every transfer
+// launcher takes.
+CHttpTransParam* NewTransferBlock(HttpTransCallback callback, bool direct, int codePage, const WindowHandle& owner,
+                                  std::uintptr_t userValue, const std::string& text, const std::string& url,
+                                  const std::string& path, bool silent);
+
 // Sets done, progress and total and calls the block's callback when it has one.
 void ReportTransProgress(CHttpTransParam* block, bool done, std::int64_t progress, std::int64_t total);
 // Appends text to the block's error text (pieces joined by U+0008).

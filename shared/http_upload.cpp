@@ -288,16 +288,7 @@ SafeThreadHandle HttpFileUploadThread(HttpTransCallback callback, bool direct, i
                                       const std::string& path, bool silent, const std::vector<std::string>& fieldNames,
                                       const std::vector<std::string>& fieldValues) {
     if (url.empty()) return SafeThreadHandle();
-    auto* block = new CHttpTransParam(true);
-    block->m_pfnCallback = std::move(callback);
-    block->m_bDirect = direct;
-    block->m_nCodePage = codePage;
-    block->m_hOwner = owner;
-    block->m_nUserValue = userValue;
-    block->m_strText = text;
-    block->m_strURL = url;
-    block->m_strPath = path;
-    block->m_bSilent = silent;
+    auto* block = NewTransferBlock(std::move(callback), direct, codePage, owner, userValue, text, url, path, silent);
     if (fieldNames.size() != fieldValues.size()) {
         AppMessageBox(owner, "업로드 파라메터 불일치");
         delete block;

@@ -64,16 +64,7 @@ bool DownloadFileWithNotify(const WindowHandle& owner, std::uintptr_t userValue,
                             const std::string& url, const std::string& path, bool silent,
                             HttpTransCallback callback) {
     if (url.empty()) return false;
-    auto* block = new CHttpTransParam(true);
-    block->m_bDirect = true;
-    block->m_nCodePage = CP_UTF8_CODEPAGE;
-    block->m_pfnCallback = std::move(callback);
-    block->m_hOwner = owner;
-    block->m_nUserValue = userValue;
-    block->m_strText = text;
-    block->m_strURL = url;
-    block->m_strPath = path;
-    block->m_bSilent = silent;
+    auto* block = NewTransferBlock(std::move(callback), true, CP_UTF8_CODEPAGE, owner, userValue, text, url, path, silent);
     SafeThreadHandle h = CreateSafeThread(
         [block]() -> std::uint32_t { return static_cast<std::uint32_t>(DownloadNotifyThreadProc(block)); });
     if (!h) {
