@@ -12,6 +12,8 @@ JOBS="${JOBS:-$(nproc)}"
 cmake --preset "$PRESET" >/dev/null
 cmake --build --preset "$PRESET" -j "$JOBS"
 
+# Tests talk to servers on loopback only: never through a proxy of the environment.
+export no_proxy="127.0.0.1,localhost,::1${no_proxy:+,$no_proxy}" NO_PROXY="127.0.0.1,localhost,::1${NO_PROXY:+,$NO_PROXY}"
 # One virtual screen for every test that needs a display; tests choose their own ports.
 export ORVI_TEST_OUTPUT="${ORVI_TEST_OUTPUT:-$top/build/$PRESET/test-output}"
 mkdir -p "$ORVI_TEST_OUTPUT"
