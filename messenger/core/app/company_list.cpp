@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 #include "platform/text.h"
@@ -22,7 +23,11 @@ bool ParseCompanyListText(const std::string& bytes, std::vector<std::string>& li
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string err;
-    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &err) || !root.isObject()) return false;
+    try {
+        if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &err) || !root.isObject()) return false;
+    } catch (const std::exception&) {
+        return false;  // the reader gives up on too deep a nesting by throwing
+    }
     const Json::Value& list = root["CompanyList"];
     if (!list.isArray()) return false;
     auto text = [](const Json::Value& v, std::string& out) {

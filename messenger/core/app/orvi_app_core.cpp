@@ -87,10 +87,10 @@ void COrviAppCore::Shutdown() {
         std::lock_guard<std::mutex> lock(reconnectMutex_);
         worker = reconnectWorker_;
     }
-    if (worker) {
-        worker.RequestStop();
-        WaitPumping([&] { return worker.Wait(0); });
-    }
+    if (worker) worker.RequestStop();
+    // Every worker, also one that has left its wait and is connecting: none of them may
+    // still run once the core goes.
+    WaitPumping([&] { return reconnectRunning_.load() == 0; });
     DropSocketThread(false);
 }
 
@@ -191,6 +191,9 @@ void COrviAppCore::DropSocketThread(bool afterQueued) {
 void COrviAppCore::Connect() {
     if (quitting_) return;
     std::unique_lock<std::mutex> lock(sockMutex_);
+    // Again under the lock: Shutdown drops the thread under it, so no thread is started
+    // after that.
+    if (quitting_) return;
     for (auto it = retired_.begin(); it != retired_.end();) {
         if (!(*it)->IsRunning() && !(*it)->IsCurrentThread()) {
             (*it)->Join();
@@ -265,14 +268,23 @@ void COrviAppCore::StartReconnect() {
         return;
     }
     std::lock_guard<std::mutex> lock(reconnectMutex_);
-    if (reconnectWaiting_) return;
+    // Under the lock: Shutdown sets the flag before it looks for the worker.
+    if (quitting_ || reconnectWaiting_) return;
     reconnectWaiting_ = true;
     ++reconnectsStarted_;
+    ++reconnectRunning_;
     reconnectWorker_ = CreateSafeThread([this]() { return ReconnectThreadProc(); });
-    if (!reconnectWorker_) reconnectWaiting_ = false;
+    if (!reconnectWorker_) {
+        reconnectWaiting_ = false;
+        --reconnectRunning_;
+    }
 }
 
 std::uint32_t COrviAppCore::ReconnectThreadProc() {
+    struct Running {
+        std::atomic<int>& count;
+        ~Running() { --count; }  // the last touch of the core, also when something throws
+    } running{reconnectRunning_};
     std::function<int()> wait;
     {
         std::lock_guard<std::mutex> lock(reconnectMutex_);

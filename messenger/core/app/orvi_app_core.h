@@ -206,6 +206,8 @@ private:
     mutable std::mutex reconnectMutex_;
     SafeThreadHandle reconnectWorker_;
     bool reconnectWaiting_ = false;
+    // Reconnect workers whose procedure has not returned yet (Shutdown waits for 0).
+    std::atomic<int> reconnectRunning_{0};
     std::function<int()> reconnectWait_;
 
     std::function<void()> sessionReadyHook_;

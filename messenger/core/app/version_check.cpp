@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 #include "messenger/core/app/app_messages.h"
@@ -28,7 +29,11 @@ bool ParseVersionReply(const std::string& bytes, CVersionInfo& info) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string err;
-    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &err) || !root.isObject()) return false;
+    try {
+        if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &err) || !root.isObject()) return false;
+    } catch (const std::exception&) {
+        return false;  // too deep a nesting: the reader throws
+    }
     // A member that is missing, null or not a text gives the empty text.
     auto text = [&](const char* name) -> std::string {
         const Json::Value& v = root[name];

@@ -67,6 +67,7 @@ TEST(VersionCheck, RepliesGiveSameDifferentOrFailure) {
         {R"({"AppVer":"1.0.2.2","InstallURL":"http://x/p.zip"})", 1, ""},
         {R"({"ProtocolCD":"1"})", 1, ""},
         {"not json", -1, "업데이트 정보 분석 실패"},
+        {R"({"AppVer":)" + std::string(4000, '['), -1, "업데이트 정보 분석 실패"},
         {R"({"AppVer":"1.0.2.1","Pad":")" + std::string(9000, 'x') + "\"}", -1, "업데이트 정보 분석 실패"},
     };
     for (const Case& c : cases) {
@@ -179,6 +180,8 @@ TEST(CompanyList, ParsedWholeWithNamesBoundedAndBadElementsSkipped) {
 
     EXPECT_FALSE(ParseCompanyListText("{\"CompanyList\":{}}", lines));
     EXPECT_FALSE(ParseCompanyListText("[", lines));
+    // Nesting deeper than the JSON reader allows is a bad reply, not a crash.
+    EXPECT_FALSE(ParseCompanyListText("{\"CompanyList\":" + std::string(5000, '['), lines));
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(BuildCompanyListUrl("http://h", "Quen"),
               "http://h/Extern/CompanyList.aspx?p_app_type=UC&p_device_type=P&p_comp_group_code=Quen");
