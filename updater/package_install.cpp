@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -102,6 +104,7 @@ public:
             result_.ok = true;
             return result_;
         }
+        if (!RoomForEntries()) return result_;
         if (!Stage()) return result_;
         zip_.Close();
         if (!MoveIntoPlace()) {
@@ -150,6 +153,34 @@ private:
             }
             seen[rel] = plan_.size();
             plan_.push_back({rel, e.isDirectory, i});
+        }
+        return true;
+    }
+
+    // The staged files take at most their declared sizes (the reader stops an entry at
+    // its size), so a package whose sizes do not fit in the free space of the program
+    // folder's disk is refused before anything is written, instead of filling the disk.
+    bool RoomForEntries() {
+        constexpr std::uint64_t kBlock = 4096;
+        std::uint64_t needed = 0;
+        for (const Planned& p : plan_) {
+            const std::uint64_t size = p.isDirectory ? 0 : zip_entries_[p.index].size;
+            const std::uint64_t blocks = size / kBlock + 1;  // rounded up, one for the entry itself
+            if (blocks > (UINT64_MAX - needed) / kBlock) {
+                needed = UINT64_MAX;
+                break;
+            }
+            needed += blocks * kBlock;
+        }
+        struct statvfs vfs;
+        if (::statvfs(root_.c_str(), &vfs) != 0) return true;  // unknown: the writes will tell
+        const std::uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+        if (unit == 0) return true;
+        const std::uint64_t avail = static_cast<std::uint64_t>(vfs.f_bavail);
+        const std::uint64_t freeBytes = avail > UINT64_MAX / unit ? UINT64_MAX : avail * unit;
+        if (needed > freeBytes) {
+            Fail(SysError(kTextNoRoom, root_, ENOSPC));
+            return false;
         }
         return true;
     }

@@ -20,6 +20,7 @@ inline constexpr const char* kTextSizeMismatch = "다운로드한 파일의 크�
 inline constexpr const char* kTextBadSignature = "업데이트 파일의 서명이 올바르지 않습니다";
 inline constexpr const char* kTextBadSigningKey = "업데이트 서명 키 설정이 올바르지 않습니다";
 inline constexpr const char* kTextRefusedEntry = "업데이트 파일에 허용되지 않는 항목이 있습니다";
+inline constexpr const char* kTextNoRoom = "업데이트 파일을 풀 공간이 부족합니다";
 inline constexpr const char* kTextCancelled = "작업이 취소되었습니다";
 
 }  // namespace orvi::updater

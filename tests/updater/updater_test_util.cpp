@@ -1,6 +1,7 @@
 #include "tests/updater/updater_test_util.h"
 
 #include <minizip/zip.h>
+#include <zlib.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,26 @@ namespace orvi::updater::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The data as a raw deflate stream.
+std::string RawDeflate(const std::string& data) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? out : std::string();
+}
+
+}  // namespace
+
 bool WriteZip(const std::string& path, const std::vector<ZipItem>& items) {
     zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     if (!zf) return false;
@@ -31,20 +52,42 @@ bool WriteZip(const std::string& path, const std::vector<ZipItem>& items) {
         zi.tmz_date.tm_hour = 3;
         zi.external_fa = (static_cast<uLong>(item.unixMode & 0xFFFF) << 16) | (item.directory ? 0x10 : 0);
         const uLong madeBy = item.unixMode ? ((3u << 8) | 20u) : 20u;
+        const bool raw = item.declaredSize >= 0;
+        const int zip64 = raw && item.declaredSize >= 0xFFFFFFFFLL ? 1 : 0;
         if (zipOpenNewFileInZip4_64(zf, item.name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr,
-                                    item.directory ? 0 : Z_DEFLATED, item.directory ? 0 : Z_DEFAULT_COMPRESSION, 0,
-                                    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, 0,
-                                    0) != ZIP_OK) {
+                                    item.directory ? 0 : Z_DEFLATED, item.directory ? 0 : Z_DEFAULT_COMPRESSION,
+                                    raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy,
+                                    0, zip64) != ZIP_OK) {
             ok = false;
             break;
         }
-        if (!item.data.empty() &&
-            zipWriteInFileInZip(zf, item.data.data(), static_cast<unsigned>(item.data.size())) != ZIP_OK)
+        const std::string bytes = raw ? RawDeflate(item.data) : item.data;
+        if (!bytes.empty() && zipWriteInFileInZip(zf, bytes.data(), static_cast<unsigned>(bytes.size())) != ZIP_OK)
             ok = false;
-        if (zipCloseFileInZip(zf) != ZIP_OK) ok = false;
+        if (raw) {
+            const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(item.data.data()),
+                                    static_cast<uInt>(item.data.size()));
+            if (zipCloseFileInZipRaw64(zf, static_cast<ZPOS64_T>(item.declaredSize), crc) != ZIP_OK) ok = false;
+        } else if (zipCloseFileInZip(zf) != ZIP_OK) {
+            ok = false;
+        }
     }
     if (zipClose(zf, nullptr) != ZIP_OK) ok = false;
     return ok;
+}
+
+bool PatchFile(const std::string& path, const std::string& from, const std::string& to) {
+    std::string bytes;
+    if (from.size() != to.size() || !ReadFile(path, bytes)) return false;
+    bool found = false;
+    for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size())) {
+        bytes.replace(at, from.size(), to);
+        found = true;
+    }
+    if (!found) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return static_cast<bool>(out);
 }
 
 std::map<std::string, std::string> Snapshot(const std::string& root) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,10 +17,17 @@ struct ZipItem {
     std::string data;
     unsigned unixMode = 0;     // full st_mode (type and permission bits); 0: no Unix attributes
     bool directory = false;
+    // 0 or more: the entry claims this uncompressed size, whatever the data's own length
+    // (the data is deflated as it is, with its own checksum).
+    long long declaredSize = -1;
 };
 
 // Writes a zip archive with the items in order; false on failure.
 bool WriteZip(const std::string& path, const std::vector<ZipItem>& items);
+
+// Replaces every occurrence of from by to (same length) in the file's bytes, names in
+// the local headers and the central directory alike; false when from does not occur.
+bool PatchFile(const std::string& path, const std::string& from, const std::string& to);
 
 // Every file, folder and link below root: relative path -> kind, mode and content
 // (a link's target).

@@ -2,6 +2,7 @@
 // signatures and the unpacking over a program folder.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "updater/package_signature.h"
 #include "updater/updater_flow.h"
 #include "updater/updater_texts.h"
+#include "updater/zip_archive.h"
 
 namespace orvi::updater {
 namespace {
@@ -204,6 +206,13 @@ TEST(UpdaterSignature, VerifiesTheFileBytes) {
     EXPECT_FALSE(DecodeSignature("short", &decoded));
 }
 
+// count entries that each claim almost 4 GiB (the most one entry can claim here).
+std::vector<ZipItem> ManyHugeEntries(int count) {
+    std::vector<ZipItem> items;
+    for (int i = 0; i < count; ++i) items.push_back({"h" + std::to_string(i), "x", S_IFREG | 0644, false, 0xFFFFFFFELL});
+    return items;
+}
+
 class UpdaterInstall : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -324,6 +333,61 @@ TEST_F(UpdaterInstall, DamagedPackageLeavesTheFolderAsItWas) {
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.message.empty());
     EXPECT_EQ(Snapshot(dir), before);
+}
+
+TEST_F(UpdaterInstall, StrangePackagesFailWithoutTouchingTheFolder) {
+    auto before = Snapshot(dir);
+    const std::string good = "new program";
+    struct Case {
+        const char* what;
+        std::vector<ZipItem> items;
+        std::string patchFrom = {}, patchTo = {};  // bytes replaced in the written archive
+        std::string firstText = {};                // the description starts with it, when given
+    } cases[] = {
+        {"a file and a folder of the same name", {{"x", "f", S_IFREG | 0644}, {"x/", "", S_IFDIR | 0755, true}}},
+        {"a folder and a file of the same name", {{"x/", "", S_IFDIR | 0755, true}, {"x", "f", S_IFREG | 0644}}},
+        {"a file and a file below it", {{"y", "f", S_IFREG | 0644}, {"y/z", "g", S_IFREG | 0644}}},
+        {"a file below a later file", {{"y/z", "g", S_IFREG | 0644}, {"y", "f", S_IFREG | 0644}}},
+        {"a name with a NUL byte", {{"evil@name", "x", S_IFREG | 0644}}, "evil@name", std::string("evil\0name", 9)},
+        {"a name longer than the reader takes", {{std::string(5000, 'n'), "x", S_IFREG | 0644}}},
+        {"a name part longer than the system allows", {{"d/" + std::string(300, 'n'), "x", S_IFREG | 0644}}},
+        // Zip bombs: an entry is never written beyond its declared size (and the reader
+        // takes sizes only up to 4 GiB), and sizes that together do not fit on the disk
+        // are refused before anything is written.
+        {"a declared size beyond any disk", {{"huge", "small", S_IFREG | 0644, false, 1LL << 50}}},
+        {"sizes that together exceed any disk", ManyHugeEntries(60000), "", "", kTextNoRoom},
+        {"more data than the declared size", {{"bomb", std::string(4 << 20, '\0'), S_IFREG | 0644, false, 16}}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.items.insert(c.items.begin(), {"Orvi", good, S_IFREG | 0755});
+        ASSERT_TRUE(WriteZip(package, c.items));
+        if (!c.patchFrom.empty()) {
+            ASSERT_TRUE(test::PatchFile(package, c.patchFrom, c.patchTo));
+        }
+        InstallResult r = InstallPackage(package, dir);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.message.empty());
+        if (!c.firstText.empty()) {
+            EXPECT_EQ(r.message.rfind(c.firstText, 0), 0u) << r.message;
+        }
+        EXPECT_EQ(Snapshot(dir), before);
+        ExpectNoWorkFolders();
+    }
+}
+
+TEST_F(UpdaterInstall, AnEntryIsNeverWrittenBeyondItsDeclaredSize) {
+    ASSERT_TRUE(WriteZip(package, {{"bomb", std::string(8 << 20, '\0'), S_IFREG | 0644, false, 16}}));
+    ZipArchive zip;
+    zip.Open(package);
+    ASSERT_EQ(zip.Count(), 1u);
+    EXPECT_EQ(zip.Entry(0).size, 16u);
+    const std::string out = home.Join("out.bin");
+    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_THROW(zip.ExtractTo(0, fd), ZipError);
+    ::close(fd);
+    EXPECT_LE(std::filesystem::file_size(out), 16u);
 }
 
 TEST_F(UpdaterInstall, FailureWhileMovingPutsTheOldFilesBack) {
