@@ -190,6 +190,16 @@ void CCallController::SendStart() {
     if (send_) send_(r);
 }
 
+VOICE_LINK_DATA MakeDialRecord(const std::string& number, bool allowPrefix) {
+    std::string digits;
+    for (char c : number)
+        if (c != '-' && c != '+') digits += c;
+    if (allowPrefix && digits.size() > 5) digits.insert(0, "5");
+    VOICE_LINK_DATA r = MakeVoiceRecord(kVoiceLinkFromSoftphone, VOICE_LINK_DIAL);
+    SetVoiceField(r.sVal2, digits);
+    return r;
+}
+
 bool StartRecordResender::Tick(std::int64_t nowMs, bool identityKnown, bool messengerPresent) {
     const bool appeared = messengerPresent && !messengerSeen_;
     messengerSeen_ = messengerPresent;

@@ -156,6 +156,11 @@ private:
     unsigned setSinceCall_ = 0;  // the texts a page set since the last call began
 };
 
+// The "M" record of a placed call: the number without its "-" and "+", with "5" in
+// front when it is longer than 5 characters and the prefix is allowed, cut to the
+// field's width.
+VOICE_LINK_DATA MakeDialRecord(const std::string& number, bool allowPrefix);
+
 // When to send the start record again. While the identity is empty the record goes out
 // every kRetryMs, and at once when the messenger's window appears.
 class StartRecordResender {

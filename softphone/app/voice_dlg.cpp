@@ -337,10 +337,14 @@ LRESULT CORVIVoiceDlg::OnWindowMessage(unsigned message, WPARAM wParam, LPARAM l
         case WM_SYSCOMMAND:
             OnSysCommand(static_cast<unsigned>(wParam));
             return 0;
-        case WM_COMMAND:
-            if (wParam == ID_TRAY_ABOUT) PostToWindow(GetTargetHandle(), WM_SYSCOMMAND, IDM_ABOUTBOX);
-            else if (wParam == ID_TRAY_EXIT) Close();
+        case WM_COMMAND: {
+            // A command chosen from the tray menu arrives with its menu id.
+            unsigned command = CommandForMenuId(static_cast<int>(wParam));
+            if (command == 0) command = static_cast<unsigned>(wParam);
+            if (command == ID_TRAY_ABOUT) PostToWindow(GetTargetHandle(), WM_SYSCOMMAND, IDM_ABOUTBOX);
+            else if (command == ID_TRAY_EXIT) Close();
             return 0;
+        }
         case WM_CLOSE:
             Close();
             return 0;
@@ -364,12 +368,9 @@ void CORVIVoiceDlg::OnMessengerCommand() {
 LRESULT CORVIVoiceDlg::OnTrayNotify(WPARAM id, LPARAM mouse) {
     if (id != kTrayIconId) return 0;
     if (mouse == WM_RBUTTONUP) {
-        wxMenu menu;
-        menu.Append(ID_TRAY_ABOUT, wxString::FromUTF8(u8"ORVIVoice 정보"));
-        menu.AppendSeparator();
-        menu.Append(ID_TRAY_EXIT, wxString::FromUTF8(u8"종료"));
+        std::unique_ptr<wxMenu> menu(BuildTrayMenu());
         Raise();
-        tray_.PopupMenu(&menu);
+        tray_.PopupMenu(menu.get());
     } else if (mouse == WM_LBUTTONDBLCLK) {
         if (incoming_) incoming_->Show();
         RestoreAndShow();
@@ -408,14 +409,45 @@ void CORVIVoiceDlg::RunMenuCommand(unsigned id) {
     }
 }
 
-void CORVIVoiceDlg::ShowMainMenu() {
-    wxMenu menu;
+namespace {
+constexpr int kMenuIdBase = 20000;
+// Every command a menu of the main window carries, by its menu id's offset.
+const unsigned kMenuCommands[] = {IDM_ABOUTBOX, SC_CLOSE, SC_MINIMIZE, IDM_SETTINGS, ID_TRAY_ABOUT, ID_TRAY_EXIT};
+}  // namespace
+
+int CORVIVoiceDlg::MenuIdForCommand(unsigned command) {
+    for (std::size_t i = 0; i < sizeof kMenuCommands / sizeof *kMenuCommands; ++i)
+        if (kMenuCommands[i] == command) return kMenuIdBase + static_cast<int>(i);
+    return wxID_NONE;
+}
+
+unsigned CORVIVoiceDlg::CommandForMenuId(int menuId) {
+    const int i = menuId - kMenuIdBase;
+    if (i < 0 || i >= static_cast<int>(sizeof kMenuCommands / sizeof *kMenuCommands)) return 0;
+    return kMenuCommands[i];
+}
+
+wxMenu* CORVIVoiceDlg::BuildMainMenu() const {
+    auto* menu = new wxMenu;
     for (const auto& [id, label] : MainMenuItems()) {
-        if (id == 0) menu.AppendSeparator();
-        else menu.Append(static_cast<int>(id), wxString::FromUTF8(label));
+        if (id == 0) menu->AppendSeparator();
+        else menu->Append(MenuIdForCommand(id), wxString::FromUTF8(label));
     }
-    const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(wxGetMousePosition()));
-    if (chosen != wxID_NONE) RunMenuCommand(static_cast<unsigned>(chosen));
+    return menu;
+}
+
+wxMenu* CORVIVoiceDlg::BuildTrayMenu() {
+    auto* menu = new wxMenu;
+    menu->Append(MenuIdForCommand(ID_TRAY_ABOUT), wxString::FromUTF8(u8"ORVIVoice 정보"));
+    menu->AppendSeparator();
+    menu->Append(MenuIdForCommand(ID_TRAY_EXIT), wxString::FromUTF8(u8"종료"));
+    return menu;
+}
+
+void CORVIVoiceDlg::ShowMainMenu() {
+    std::unique_ptr<wxMenu> menu(BuildMainMenu());
+    const int chosen = GetPopupMenuSelectionFromUser(*menu, ScreenToClient(wxGetMousePosition()));
+    if (chosen != wxID_NONE) RunMenuCommand(CommandForMenuId(chosen));
 }
 
 void CORVIVoiceDlg::OnButton(wxCommandEvent& e) {

@@ -11,6 +11,7 @@
 
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
+#include <wx/menu.h>
 #include <wx/timer.h>
 
 #include <cstdint>
@@ -114,6 +115,14 @@ public:
     std::vector<std::pair<unsigned, std::string>> MainMenuItems() const;
     // Runs a chosen main-menu command.
     void RunMenuCommand(unsigned id);
+    // The main menu and the tray menu as they are shown. The toolkit's menus hold only
+    // ids below 32767, which the commands' numbers (SC_CLOSE, 32772, 32773) are not, so
+    // each command gets a menu id of its own and maps back with CommandForMenuId.
+    wxMenu* BuildMainMenu() const;
+    static wxMenu* BuildTrayMenu();
+    static int MenuIdForCommand(unsigned command);
+    // The command of a menu id; 0 for an id no menu of this window gave out.
+    static unsigned CommandForMenuId(int menuId);
 
     // MessageTarget.
     LRESULT OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) override;

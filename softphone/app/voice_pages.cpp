@@ -50,15 +50,11 @@ void CVoicePage::OnPaint(wxPaintEvent&) {
 
 // ---- CDialPage ----
 
-void CDialPage::Dial(bool noSend, bool) {
+void CDialPage::Dial(bool noSend, bool allowPrefix) {
     if (number_.empty()) return;
     Owner()->SetCallEndedFlag(0);
-    if (!noSend) {
-        VOICE_LINK_DATA r = MakeVoiceRecord(kVoiceLinkFromSoftphone, VOICE_LINK_DIAL);
-        SetVoiceField(r.sVal2, number_);
-        SendToMessenger(r);
-    }
     Owner()->ShowCallPage();
+    if (!noSend) SendToMessenger(MakeDialRecord(number_, allowPrefix));
 }
 
 void CDialPage::SetNumberAndDial(const std::string& number) {

@@ -283,6 +283,30 @@ TEST_F(CallControllerTest, TheStartRecordIsOnlyTheKind) {
     EXPECT_EQ(VoiceRecordToBytes(sent[0]).find_first_not_of('\0', 6), std::string::npos);
 }
 
+TEST(DialRecord, TheNumberGoesOutWithoutDashesAndPlusWithThePrefixForLongNumbers) {
+    const struct {
+        const char* number;
+        bool prefix;
+        std::string sVal2;
+    } cases[] = {
+        {"010-1234-5678", false, "01012345678"},
+        {"010-1234-5678", true, "501012345678"},
+        {"+82-10-1234-5678", false, "821012345678"},
+        {"123-45", true, "12345"},
+        {"123-456", true, "5123456"},
+        {"7001", true, "7001"},
+        {"1234567890123456789012345678901234", true, "51234567890123456789012345678"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const VOICE_LINK_DATA r = MakeDialRecord(c.number, c.prefix);
+        EXPECT_EQ(r.nMenu, 2);
+        EXPECT_EQ(GetVoiceField(r.sVal0), "M");
+        EXPECT_EQ(GetVoiceField(r.sVal2), c.sVal2);
+        EXPECT_EQ(VoiceRecordToBytes(r).find_first_not_of('\0', 184), std::string::npos) << "nothing else set";
+    }
+}
+
 TEST(StartRecordResender, ResendsUntilTheIdentityIsKnown) {
     StartRecordResender r;
     r.MarkSent(0, false);  // sent at set-up, no messenger yet

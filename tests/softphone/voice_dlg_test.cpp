@@ -9,6 +9,8 @@
 #include <wx/image.h>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "platform/ini_file.h"
 #include "platform/paths.h"
@@ -388,6 +390,33 @@ TEST_F(SoftphoneWindowTest, MenuEnterEscAndAutoHide) {
     dlg->OnWindowMessage(WM_CLOSE, 0, 0);
     EXPECT_TRUE(dlg->Ended());
     EXPECT_FALSE(dlg->Tray().Enabled());
+}
+
+int g_failedAsserts = 0;
+void CountAssert(const wxString&, int, const wxString&, const wxString&, const wxString&) { ++g_failedAsserts; }
+
+TEST_F(SoftphoneWindowTest, MenusHoldIdsTheToolkitAcceptsAndMapBackToTheirCommands) {
+    Open();
+    g_failedAsserts = 0;
+    const wxAssertHandler_t previous = wxSetAssertHandler(CountAssert);
+    std::unique_ptr<wxMenu> main(dlg->BuildMainMenu());
+    std::unique_ptr<wxMenu> tray(CORVIVoiceDlg::BuildTrayMenu());
+    wxSetAssertHandler(previous);
+    EXPECT_EQ(g_failedAsserts, 0) << "a menu id out of the toolkit's range";
+
+    auto commands = [](const wxMenu& menu) {
+        std::vector<unsigned> out;
+        for (const wxMenuItem* item : menu.GetMenuItems())
+            out.push_back(item->IsSeparator() ? 0u : CORVIVoiceDlg::CommandForMenuId(item->GetId()));
+        return out;
+    };
+    EXPECT_EQ(commands(*main), (std::vector<unsigned>{IDM_ABOUTBOX, 0, SC_CLOSE}));
+    EXPECT_EQ(commands(*tray), (std::vector<unsigned>{ID_TRAY_ABOUT, 0, ID_TRAY_EXIT}));
+    EXPECT_EQ(CORVIVoiceDlg::CommandForMenuId(7), 0u);
+
+    // The tray menu's exit, as the icon hands the chosen item over, ends the window.
+    dlg->OnWindowMessage(WM_COMMAND, static_cast<WPARAM>(CORVIVoiceDlg::MenuIdForCommand(ID_TRAY_EXIT)), 0);
+    EXPECT_TRUE(dlg->Ended());
 }
 
 TEST_F(SoftphoneWindowTest, AboutShowsTheProgramsVersion) {
