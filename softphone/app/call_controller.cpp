@@ -72,6 +72,7 @@ void CCallController::BeginNewCaller(const std::string& number, const std::strin
     caller_.position = position;
     caller_.dept = dept;
     setSinceCall_ = 0;
+    ++callSerial_;
 }
 
 void CCallController::OnMessengerCommand(const VOICE_LINK_DATA& r) {
@@ -149,6 +150,7 @@ void CCallController::DialNumber(int returnPage, const std::string& number, bool
     if (!(setSinceCall_ & kSetDept)) caller_.dept.clear();
     caller_.callerPicture.clear();
     setSinceCall_ = 0;
+    ++callSerial_;
     Dial(returnPage, number, noSend, allowPrefix);
 }
 

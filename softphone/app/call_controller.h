@@ -135,6 +135,9 @@ public:
 
     CallerInfo& Caller() { return caller_; }
     const CallerInfo& Caller() const { return caller_; }
+    // Counts the calls begun ("R", "M", "D" and a page's DialNumber): the call window
+    // drops the texts of an earlier call when this has changed since it was last shown.
+    unsigned CallSerial() const { return callSerial_; }
 
     // The caller of a new call replaces the previous one: every text, empty or not.
     void BeginNewCaller(const std::string& number, const std::string& picture, const std::string& name,
@@ -154,6 +157,7 @@ private:
     int keypadMode_ = 0;
     CallerInfo caller_;
     unsigned setSinceCall_ = 0;  // the texts a page set since the last call began
+    unsigned callSerial_ = 0;
 };
 
 // The "M" record of a placed call: the number without its "-" and "+", with "5" in

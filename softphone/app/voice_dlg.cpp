@@ -217,6 +217,11 @@ void CORVIVoiceDlg::DialOnDialPage(const std::string& number, bool noSend, bool 
 void CORVIVoiceDlg::ShowCallPage() {
     if (current_ && current_ != call_) current_->Hide();
     EnsureCallPage();
+    // The call page fills only its empty texts: a new call first drops the earlier one's.
+    if (callPageSerial_ != controller_.CallSerial()) {
+        call_->ResetCallInfo();
+        callPageSerial_ = controller_.CallSerial();
+    }
     const CallerInfo& c = controller_.Caller();
     call_->SetImagePath(c.Picture());
     call_->SetCallInfo(c.name, c.position, c.dept, c.number);

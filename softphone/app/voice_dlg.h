@@ -190,6 +190,7 @@ private:
     CKeypadPage* keypad_ = nullptr;
     CIncomingWindow* incoming_ = nullptr;
     std::string presetNumber_;
+    unsigned callPageSerial_ = 0;  // the controller's CallSerial when the call page was last filled
     wxTimer autoHideTimer_;  // 1000
     int autoHideTicks_ = -1;
     wxTimer presetTimer_;    // 1001

@@ -71,13 +71,7 @@ CCallPage::CCallPage(CORVIVoiceDlg* owner, const wxPoint& pos, const wxSize& siz
     Bind(wxEVT_TIMER, [this](wxTimerEvent& e) {
         if (e.GetId() == 1) {
             // The call is over: its texts go, and the page it came from comes back.
-            imagePath_.clear();
-            name_.clear();
-            position_.clear();
-            dept_.clear();
-            number_.clear();
-            inCall_ = false;
-            connecting_ = false;
+            ResetCallInfo();
             Owner()->ReturnToReturnPage();
         } else {
             VOICE_LINK_DATA r = MakeVoiceRecord(kVoiceLinkFromSoftphone, VOICE_LINK_CANCEL);
@@ -86,6 +80,18 @@ CCallPage::CCallPage(CORVIVoiceDlg* owner, const wxPoint& pos, const wxSize& siz
             SetLook(CallWindowLook::Ended);
         }
     });
+}
+
+void CCallPage::ResetCallInfo() {
+    // An earlier call's return to its page must not take the new call's page away.
+    endTimer_.Stop();
+    imagePath_.clear();
+    name_.clear();
+    position_.clear();
+    dept_.clear();
+    number_.clear();
+    inCall_ = false;
+    connecting_ = false;
 }
 
 void CCallPage::SetCallInfo(const std::string& name, const std::string& position, const std::string& dept,

@@ -59,6 +59,8 @@ class CCallPage : public CVoicePage {
 public:
     CCallPage(CORVIVoiceDlg* owner, const wxPoint& pos, const wxSize& size, const wxString& name);
     virtual void SetImagePath(const std::string& path) { imagePath_ = path; }
+    // A new call begins: the texts and the picture of the earlier one go.
+    virtual void ResetCallInfo();
     // Fills only those of the four texts that are still empty.
     virtual void SetCallInfo(const std::string& name, const std::string& position, const std::string& dept,
                              const std::string& number);

@@ -345,6 +345,36 @@ TEST_F(SoftphoneWindowTest, MessengerRecordsDriveTheWindows) {
     EXPECT_EQ(dlg->CallPage()->Look(), CallWindowLook::Ended);
 }
 
+TEST_F(SoftphoneWindowTest, ACallRightAfterAnotherShowsOnlyTheNewCaller) {
+    Open();
+    auto ring = [](const char* line, const char* number, const char* name) {
+        VOICE_LINK_DATA r = Rec("R", "", line);
+        SetVoiceField(r.phonenum, number);
+        SetVoiceField(r.name, name);
+        return r;
+    };
+    Deliver(ring("L1", "1111", u8"홍길동"));
+    Deliver(Rec("A", "", "L1"));
+    ASSERT_NE(dlg->CallPage(), nullptr);
+    EXPECT_EQ(dlg->CallPage()->ShownName(), u8"홍길동");
+    // Ended, and the next call comes before the ended page has gone back.
+    Deliver(Rec("C", "", "L1"));
+    Deliver(ring("L2", "2222", u8"이영희"));
+    Deliver(Rec("A", "", "L2"));
+    EXPECT_EQ(dlg->CallPage()->ShownName(), u8"이영희");
+    EXPECT_EQ(dlg->CallPage()->ShownNumber(), "2222");
+    // The messenger places a call right after an end: its page stays for the new call.
+    Deliver(Rec("C", "", "L2"));
+    VOICE_LINK_DATA m = Rec("M", "2", "7001");
+    SetVoiceField(m.name, u8"김영수");
+    Deliver(m);
+    EXPECT_EQ(dlg->CallPage()->ShownName(), u8"김영수");
+    EXPECT_EQ(dlg->CallPage()->ShownNumber(), "7001");
+    PumpFor(2300);
+    EXPECT_EQ(dlg->CurrentPage(), dlg->CallPage());
+    EXPECT_EQ(dlg->CallPage()->ShownName(), u8"김영수");
+}
+
 TEST_F(SoftphoneWindowTest, MenuEnterEscAndAutoHide) {
     Open();
     auto items = dlg->MainMenuItems();
