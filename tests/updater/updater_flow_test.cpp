@@ -16,6 +16,7 @@
 #include "updater/package_signature.h"
 #include "updater/updater_flow.h"
 #include "updater/updater_texts.h"
+#include "updater/zip_archive.h"
 
 namespace orvi::updater {
 namespace {
@@ -214,6 +215,24 @@ TEST_F(UpdaterFlow, ServerOffersItsKeyAndSignsWhatItServes) {
     ASSERT_TRUE(DecodeSignature(sigBody, &sig));
     ASSERT_TRUE(DecodeBase64(keyFile, &key));
     EXPECT_TRUE(VerifyFileSignature(local, sig, key));
+}
+
+TEST_F(UpdaterFlow, ServerRebuildsAZippedFolderWhenANameChanges) {
+    // A rename to an anagram keeps size, time and mode: the package must still change.
+    const std::string folder = PathJoin(updates, "anagram");
+    WriteFile(PathJoin(folder, "ab"), "x");
+    const std::string local = home.Join("anagram.zip");
+    auto names = [&] {
+        std::vector<std::string> out;
+        EXPECT_TRUE(HttpDownloadFile(Url("anagram.zip"), local, nullptr, {}).ok);
+        ZipArchive zip;
+        zip.Open(local);
+        for (std::size_t i = 0; i < zip.Count(); ++i) out.push_back(zip.Entry(i).name);
+        return out;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"ab"});
+    ASSERT_EQ(::rename(PathJoin(folder, "ab").c_str(), PathJoin(folder, "ba").c_str()), 0);
+    EXPECT_EQ(names(), std::vector<std::string>{"ba"});
 }
 
 }  // namespace

@@ -151,6 +151,7 @@ private:
         std::string rel;
         fs::path path;
         bool dir;
+        std::string stamp;  // name, size, time and mode: a change of any of them rebuilds the package
     };
 
     static std::vector<Item> List(const std::string& folder, std::string& fingerprint) {
@@ -164,12 +165,13 @@ private:
             if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;  // links and the like are left out
             std::string rel = fs::relative(p, folder, ec).generic_string();
             if (ec || rel.empty()) continue;
-            items.push_back({rel, p, S_ISDIR(st.st_mode)});
-            fingerprint += rel + "|" + std::to_string(st.st_size) + "|" + std::to_string(st.st_mtim.tv_sec) + "." +
-                           std::to_string(st.st_mtim.tv_nsec) + "|" + std::to_string(st.st_mode) + "\n";
+            items.push_back({rel, p, S_ISDIR(st.st_mode),
+                             rel + "|" + std::to_string(st.st_size) + "|" + std::to_string(st.st_mtim.tv_sec) + "." +
+                                 std::to_string(st.st_mtim.tv_nsec) + "|" + std::to_string(st.st_mode) + "\n"});
         }
+        // In name order, so that the same tree always gives the same text.
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.rel < b.rel; });
-        std::sort(fingerprint.begin(), fingerprint.end());  // order-free comparison is enough here
+        for (const Item& item : items) fingerprint += item.stamp;
         return items;
     }
 
