@@ -34,6 +34,11 @@ std::time_t ToTime(const tm_unz& t) {
 
 // True for a file that is only a zip end record with no entries (and its comment).
 bool IsEmptyArchive(const std::string& path) {
+    // Only a file of an end record's size is read (a large download that is no archive
+    // is not read into memory).
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 22 || st.st_size > 22 + 0xFFFF)
+        return false;
     std::string bytes;
     if (!orvi::ReadFile(path, bytes) || bytes.size() < 22 || bytes.size() > 22 + 0xFFFF) return false;
     auto u16 = [&](std::size_t at) {
