@@ -29,6 +29,10 @@ struct DevContext {
     int webPort = 0;  // the bound ports, once known
     int msgPort = 0;
     std::atomic<bool> stopping{false};
+    // Whole update packages served so far: with --update-version the upgrade is offered
+    // until a client has taken the package once (the package is this build, so the
+    // restarted messenger must not be offered the same upgrade again).
+    std::atomic<int> packagesDelivered{0};
     // The web server's own base address, e.g. "http://127.0.0.1:8080".
     std::string WebBase() const;
 };

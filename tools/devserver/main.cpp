@@ -4,6 +4,8 @@
 //                  [--port-file FILE] [--org demo|generated:USERS:DEPTS]
 //                  [--update-version V] [--signing-key FILE]
 //
+// --update-version V makes the version reply offer an upgrade to V (this build's own
+// package) until a client has downloaded the package once.
 // Ports 0 (the default) take any free port; the chosen ones are printed and written to
 // the port file. SIGINT or SIGTERM stops it.
 

@@ -32,7 +32,7 @@ std::string VersionReplyJson(const DevContext& ctx) {
     const std::string base = ctx.WebBase();
     Json::Value v(Json::objectValue);
     v["ProtocolCD"] = kProtocolCode;
-    if (ctx.config.updateVersion.empty()) {
+    if (ctx.config.updateVersion.empty() || ctx.packagesDelivered.load() > 0) {
         v["AppVer"] = kCurrentVersion;
         v["InstallURL"] = "";
     } else {

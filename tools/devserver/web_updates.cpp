@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -244,7 +245,8 @@ private:
 };
 
 // Serves a file; limit < size sends only limit bytes after announcing the full length.
-void ServeFile(httplib::Response& res, const std::string& path, std::size_t limit, int pauseMs) {
+void ServeFile(httplib::Response& res, const std::string& path, std::size_t limit, int pauseMs,
+               std::atomic<int>* delivered) {
     std::error_code ec;
     const std::size_t size = static_cast<std::size_t>(fs::file_size(path, ec));
     if (ec) {
@@ -255,7 +257,7 @@ void ServeFile(httplib::Response& res, const std::string& path, std::size_t limi
     const std::size_t block = pauseMs > 0 ? 16 * 1024 : 64 * 1024;
     res.set_content_provider(
         size, "application/zip",
-        [in, limit, pauseMs, block](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        [in, size, limit, pauseMs, block, delivered](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             if (offset >= limit) return false;  // cut short: the connection is closed
             std::size_t n = std::min({length, block, limit - offset});
             std::vector<char> buf(n);
@@ -263,7 +265,9 @@ void ServeFile(httplib::Response& res, const std::string& path, std::size_t limi
             in->read(buf.data(), static_cast<std::streamsize>(n));
             if (static_cast<std::size_t>(in->gcount()) != n) return false;
             if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-            return sink.write(buf.data(), n);
+            if (!sink.write(buf.data(), n)) return false;
+            if (delivered && offset + n == size) ++*delivered;
+            return true;
         });
 }
 
@@ -303,7 +307,7 @@ void RegisterUpdateRoutes(DevContext& ctx) {
         res.set_content(pub + "\n", "text/plain");
     });
     ctx.web->Get(R"(/update/(truncated/(\d{1,12})/|slow/(\d{1,5})/|badsig/|chunked/)?([A-Za-z0-9_-][A-Za-z0-9_.-]*)\.zip(\.sig)?)",
-                 [store](const httplib::Request& req, httplib::Response& res) {
+                 [store, &ctx](const httplib::Request& req, httplib::Response& res) {
                      const std::string mode = req.matches[1];
                      const std::string stem = req.matches[4];
                      const bool wantSig = req.matches[5].matched;
@@ -331,7 +335,8 @@ void RegisterUpdateRoutes(DevContext& ctx) {
                      int pauseMs = 0;
                      if (mode.rfind("truncated/", 0) == 0) limit = std::stoull(req.matches[2]);
                      if (mode.rfind("slow/", 0) == 0) pauseMs = std::stoi(req.matches[3]);
-                     ServeFile(res, path, limit, pauseMs);
+                     // Only a whole package of the plain route counts as an upgrade taken.
+                     ServeFile(res, path, limit, pauseMs, mode.empty() ? &ctx.packagesDelivered : nullptr);
                  });
 }
 
