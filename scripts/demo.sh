@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
 # Builds the suite, starts the development server with its demo organisation and the
 # programs in a private demo profile (never the user's own settings).
+#   bash scripts/demo.sh                  the demo
+#   bash scripts/demo.sh --offer-upgrade  the server also offers an upgrade (this build,
+#                                         signed with the server's development key)
 set -euo pipefail
+server_args=()
+upgrade=0
+for arg in "$@"; do
+  case "$arg" in
+    --offer-upgrade) upgrade=1; server_args+=(--update-version 9.9.9.9) ;;
+    *) echo "usage: bash scripts/demo.sh [--offer-upgrade]" >&2; exit 2 ;;
+  esac
+done
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
 bash scripts/install-deps.sh
@@ -27,7 +38,8 @@ export ORVI_RUNTIME_DIR="$demo/run"
 mkdir -p "$ORVI_RUNTIME_DIR" && chmod 700 "$ORVI_RUNTIME_DIR"
 
 rm -f "$demo/ports"
-"$build/tools/orvi-devserver" --port-file "$demo/ports" --data-dir "$demo/server" &
+"$build/tools/orvi-devserver" --port-file "$demo/ports" --data-dir "$demo/server" \
+  --signing-key "$demo/update-signing-key.pem" "${server_args[@]}" &
 server=$!
 pids=($server)
 # Ending the demo ends everything it started.
@@ -36,6 +48,11 @@ for _ in $(seq 100); do [ -s "$demo/ports" ] && break; sleep 0.1; done
 web_port=$(sed -n 's/^web=//p' "$demo/ports")
 msg_port=$(sed -n 's/^msg=//p' "$demo/ports")
 export ORVI_WEB_BASE="http://127.0.0.1:$web_port" ORVI_MESSAGING_PORT="$msg_port"
+if [ $upgrade -eq 1 ]; then
+  # The updater checks the package against the development server's key.
+  export ORVI_UPDATE_SIGNING_KEY="$(cat "$demo/server/update-devkey.pub")"
+  echo "demo: the server offers an upgrade; accept it in the messenger to see the updater at work"
+fi
 
 started=0
 if [ -x "$dist/Orvi" ]; then
