@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/message_thread.h"
+#include "tests/support/fake_idle.h"
 
 namespace orvi {
 namespace {
@@ -27,38 +28,18 @@ protected:
     }
 };
 
-bool WaitFor(const std::function<bool()>& pred, int ms = 3000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return pred();
-}
-
-class InputIdleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SetIdlePollIntervalMs(5);
-        SetIdleSourceForTests(fake);
-    }
-    void TearDown() override {
-        RemoveHookThread();
-        SetIdleSourceForTests(nullptr);
-        SetIdlePollIntervalMs(500);
-    }
-    std::shared_ptr<FakeIdleSource> fake = std::make_shared<FakeIdleSource>();
-};
+using InputIdleTest = test::FakeIdleTest;
+using test::WaitUntil;
 
 TEST_F(InputIdleTest, InputAfterIdlenessPostsActivity) {
     fake->SetIdleMs(600000);
     CountingThread t;
     ASSERT_TRUE(t.Start());
     ASSERT_NE(SetHookThread(&t), 0);
-    ASSERT_TRUE(WaitFor([&] { return fake->Reads() >= 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return fake->Reads() >= 5; }));
     EXPECT_EQ(t.first.load(), 0);  // idle the whole time
     fake->SetIdleMs(0);            // the user touched a key
-    EXPECT_TRUE(WaitFor([&] { return t.first.load() > 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return t.first.load() > 0; }));
     EXPECT_EQ(t.other.load(), 0);
 }
 
@@ -84,7 +65,7 @@ TEST_F(InputIdleTest, AnUnreadableIdleTimeReportsNothing) {
     CountingThread t;
     ASSERT_TRUE(t.Start());
     ASSERT_NE(SetHookThread(&t), 0);
-    ASSERT_TRUE(WaitFor([&] { return fake->Reads() >= 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return fake->Reads() >= 5; }));
     EXPECT_EQ(t.first.load(), 0);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_idle.h"
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -9,46 +11,26 @@
 namespace orvi {
 namespace {
 
-bool WaitFor(const std::function<bool()>& pred, int ms = 3000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return pred();
-}
-
-class HookingThreadTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SetIdlePollIntervalMs(5);
-        SetIdleSourceForTests(fake);
-    }
-    void TearDown() override {
-        RemoveHookThread();
-        SetIdleSourceForTests(nullptr);
-        SetIdlePollIntervalMs(500);
-    }
-    std::shared_ptr<FakeIdleSource> fake = std::make_shared<FakeIdleSource>();
-};
+using HookingThreadTest = test::FakeIdleTest;
+using test::WaitUntil;
 
 TEST_F(HookingThreadTest, InputSetsTheFlagWhichTheIdleCheckClears) {
     fake->SetIdleMs(3600000);
     CHookingThread hook;
     ASSERT_TRUE(hook.Start());
-    ASSERT_TRUE(WaitFor([&] { return fake->Reads() >= 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return fake->Reads() >= 5; }));
     EXPECT_EQ(hook.Activity(), 0);
     fake->SetIdleMs(0);  // keys are being pressed: several messages until the next check
-    ASSERT_TRUE(WaitFor([&] { return hook.Activity() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return hook.Activity() == 1; }));
     int reads = fake->Reads();
-    ASSERT_TRUE(WaitFor([&] { return fake->Reads() >= reads + 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return fake->Reads() >= reads + 3; }));
     EXPECT_EQ(hook.TakeActivity(), 1);  // a flag, not a count
     fake->SetIdleMs(3600000);           // the user walked away
     reads = fake->Reads();
-    ASSERT_TRUE(WaitFor([&] { return fake->Reads() >= reads + 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return fake->Reads() >= reads + 3; }));
     hook.ClearActivity();
     reads = fake->Reads();
-    ASSERT_TRUE(WaitFor([&] { return fake->Reads() >= reads + 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return fake->Reads() >= reads + 3; }));
     EXPECT_EQ(hook.Activity(), 0);
     hook.Quit();
     EXPECT_FALSE(hook.IsRunning());
@@ -64,7 +46,7 @@ TEST_F(HookingThreadTest, BothActivityMessagesSetTheFlag) {
         CHookingThread hook;
         ASSERT_TRUE(hook.Start());
         ASSERT_TRUE(hook.Post(msg));
-        EXPECT_TRUE(WaitFor([&] { return hook.Activity() == 1; })) << msg;
+        EXPECT_TRUE(WaitUntil([&] { return hook.Activity() == 1; })) << msg;
         ASSERT_TRUE(hook.Post(WM_USER + 602));  // anything else is ignored
         hook.ClearActivity();
         hook.Quit();
@@ -75,12 +57,12 @@ TEST_F(HookingThreadTest, BothActivityMessagesSetTheFlag) {
 TEST_F(HookingThreadTest, AFailedRegistrationEndsTheThread) {
     CHookingThread first;
     ASSERT_TRUE(first.Start());
-    ASSERT_TRUE(WaitFor([&] { return fake->Reads() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return fake->Reads() > 0; }));
     CHookingThread second;  // the hook is taken: SetHookThread returns 0
     ASSERT_TRUE(second.Start());
-    EXPECT_TRUE(WaitFor([&] { return !second.IsRunning(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !second.IsRunning(); }));
     fake->SetIdleMs(0);
-    EXPECT_TRUE(WaitFor([&] { return first.Activity() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return first.Activity() == 1; }));
     EXPECT_EQ(second.Activity(), 0);
     second.Stop();
     first.Stop();
