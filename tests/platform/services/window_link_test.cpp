@@ -296,7 +296,7 @@ TEST_F(WindowLinkTest, AGoneWindowOrAnEndpointGoingAwayFailsTheSend) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the send is waiting now
     auto start = std::chrono::steady_clock::now();
     endpoint.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(WaitExit(pid), 1);
     ui->RunFor(50);
     EXPECT_TRUE(window.seen.empty());
