@@ -417,11 +417,12 @@ TEST_F(ProtocolLoopback, SilentServerAnswersNothing) {
     httplib::Client web("127.0.0.1", server_->WebPort());
     ASSERT_TRUE(web.Post("/_test/msg/newsilent?on=1"));
     Connect();
-    ASSERT_TRUE(web.Post("/_test/msg/newsilent?on=0"));
     ASSERT_TRUE(Send(CMD_HELLO, 1));
     Received r;
     EXPECT_FALSE(rec_.Next(CMD_HELLO, &r, 400ms));
     EXPECT_TRUE(thread_->IsConnected());
+    // Only now: the server takes the flag when it accepts, which may come after Connect().
+    ASSERT_TRUE(web.Post("/_test/msg/newsilent?on=0"));
 }
 
 // A packet that counts its destruction.
