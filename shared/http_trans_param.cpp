@@ -1,5 +1,7 @@
 #include "shared/http_trans_param.h"
 
+#include "shared/text_util.h"
+
 namespace orvi {
 
 CHttpTransParam::CHttpTransParam(bool autoDelete) : m_bAutoDelete(autoDelete) {}
@@ -17,9 +19,7 @@ void ReportTransProgress(CHttpTransParam* block, bool done, std::int64_t progres
 }
 
 void AppendTransError(CHttpTransParam* block, const std::string& text) {
-    if (!block) return;
-    if (!block->m_strErrorText.empty()) block->m_strErrorText.push_back('\b');
-    block->m_strErrorText += text;
+    if (block) AppendErrorText(block->m_strErrorText, text);
 }
 
 CHttpTransParam* NewTransferBlock(HttpTransCallback callback, bool direct, int codePage, const WindowHandle& owner,

@@ -154,6 +154,11 @@ std::string MaskBelSegments(std::string_view text) {
 
 void ToHtmlText(std::string& text) { text = MaskBelSegments(EscapeHtml(text)); }
 
+void AppendErrorText(std::string& errors, const std::string& text) {
+    if (!errors.empty()) errors.push_back('\b');
+    errors += text;
+}
+
 std::size_t FormatTraceText(char* buf, std::size_t size, std::size_t maxCount, const char* format, va_list args) {
     if (!buf || size == 0) return 0;
     std::size_t limit = maxCount + 1 < size ? maxCount + 1 : size;

@@ -77,6 +77,10 @@ std::string MaskBelSegments(std::string_view text);
 // EscapeHtml, then MaskBelSegments, in place.
 void ToHtmlText(std::string& text);
 
+// Appends text to errors, after a U+0008 when errors is not empty (the error texts of
+// transfers and version checks are joined so).
+void AppendErrorText(std::string& errors, const std::string& text);
+
 // Formats into buf (size chars) at most maxCount characters plus a terminator,
 // truncating; returns the number of characters written.
 std::size_t FormatTraceText(char* buf, std::size_t size, std::size_t maxCount, const char* format, va_list args);

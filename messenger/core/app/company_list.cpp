@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/text.h"
+#include "shared/json_reply.h"
 #include "shared/text_util.h"
 
 namespace orvi {
@@ -18,16 +19,8 @@ std::string BuildCompanyListUrl(const std::string& webBase, const std::string& g
 
 bool ParseCompanyListText(const std::string& bytes, std::vector<std::string>& lines) {
     lines.clear();
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string err;
-    try {
-        if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &err) || !root.isObject()) return false;
-    } catch (const std::exception&) {
-        return false;  // the reader gives up on too deep a nesting by throwing
-    }
+    if (!ParseJsonObject(bytes, root)) return false;
     const Json::Value& list = root["CompanyList"];
     if (!list.isArray()) return false;
     auto text = [](const Json::Value& v, std::string& out) {

@@ -9,6 +9,7 @@
 #include "messenger/core/app/app_messages.h"
 #include "platform/paths.h"
 #include "shared/http_download.h"
+#include "shared/json_reply.h"
 #include "shared/text_util.h"
 
 namespace orvi {
@@ -18,22 +19,9 @@ std::string BuildVersionUrl(const std::string& webBase, const std::string& compa
            UrlEncodeUtf8(companyCode) + "&p_login_id=" + UrlEncodeUtf8(loginId);
 }
 
-void AppendErrorText(std::string& errors, const std::string& text) {
-    if (!errors.empty()) errors += '\b';
-    errors += text;
-}
-
 bool ParseVersionReply(const std::string& bytes, CVersionInfo& info) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string err;
-    try {
-        if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &err) || !root.isObject()) return false;
-    } catch (const std::exception&) {
-        return false;  // too deep a nesting: the reader throws
-    }
+    if (!ParseJsonObject(bytes, root)) return false;
     // A member that is missing, null or not a text gives the empty text.
     auto text = [&](const char* name) -> std::string {
         const Json::Value& v = root[name];

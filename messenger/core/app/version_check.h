@@ -15,9 +15,6 @@ inline constexpr std::size_t kVersionReplyLimit = 8192;
 // &p_login_id=<id>", the company code and login id URL-encoded as UTF-8.
 std::string BuildVersionUrl(const std::string& webBase, const std::string& companyCode, const std::string& loginId);
 
-// Appends text to errors, after a U+0008 when errors is not empty.
-void AppendErrorText(std::string& errors, const std::string& text);
-
 // Fetches the version reply into <update folder>/verinfo.txt, reads it (the file is
 // deleted once read), parses it and stores its seven texts in info. A reply without a
 // ServerIP (or with an empty one) keeps the address info had. Returns 1 when AppVer

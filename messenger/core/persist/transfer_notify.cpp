@@ -13,11 +13,6 @@ void NotifyFailed(const WindowHandle& owner) {
 
 }  // namespace
 
-void AppendErrorText(std::string& errorText, const std::string& text) {
-    if (!errorText.empty()) errorText.push_back('\b');
-    errorText += text;
-}
-
 int DownloadFileByWinInetNotify(CHttpTransParam* block) {
     if (!block) return HTTP_TRANS_FAIL;
     const WindowHandle owner = block->m_hOwner;

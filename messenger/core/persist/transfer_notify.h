@@ -8,15 +8,13 @@
 
 #include "platform/messages.h"
 #include "shared/http_trans_param.h"
+#include "shared/text_util.h"  // AppendErrorText
 
 namespace orvi {
 
 // Sent (not posted) to the owner when a notifying download failed or did not start;
 // both parameters 0.
 inline constexpr unsigned kNotifyDownloadFailedMessage = WM_USER + 1025;  // 2049
-
-// Appends text to a block's error text, after a U+0008 when it was not empty.
-void AppendErrorText(std::string& errorText, const std::string& text);
 
 // Starts a notifying download on a safe worker: an auto-delete block with direct mode,
 // code page 65001, the given progress callback, owner, user value, text, URL, path and
