@@ -174,18 +174,6 @@ TEST(SignIn, RefusedConnectionsKeepTheAttemptsComingUntilTheServerIsBack) {
     EXPECT_EQ(rig.app->org.Users().GetCount(), 16);
 }
 
-// A stand-in updater that records its arguments, one per line, after their count.
-std::string WriteFakeUpdater(const TempHome& home) {
-    const std::string dir = home.Join("program");
-    MakeDirs(dir);
-    const std::string path = PathJoin(dir, "OrviRun");
-    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$ORVI_FAKE_UPDATER_RECORD.tmp\"\n"
-                           "mv \"$ORVI_FAKE_UPDATER_RECORD.tmp\" \"$ORVI_FAKE_UPDATER_RECORD\"\n";
-    chmod(path.c_str(), 0755);
-    setenv("ORVI_PROGRAM_DIR", dir.c_str(), 1);
-    setenv("ORVI_FAKE_UPDATER_RECORD", home.Join("updater-args").c_str(), 1);
-    return home.Join("updater-args");
-}
 
 const char* const kUpgradeQuestion = "최신버전이 존재합니다.\n업그레이드 하시겠습니까?";
 

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -70,6 +72,18 @@ TempHome::~TempHome() {
             setenv(name.c_str(), value.c_str(), 1);
     }
     if (!path_.empty()) RemoveTree(path_);
+}
+
+std::string WriteFakeUpdater(const TempHome& home) {
+    const std::string dir = home.Join("program");
+    MakeDirs(dir);
+    const std::string path = PathJoin(dir, "OrviRun");
+    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$ORVI_FAKE_UPDATER_RECORD.tmp\"\n"
+                           "mv \"$ORVI_FAKE_UPDATER_RECORD.tmp\" \"$ORVI_FAKE_UPDATER_RECORD\"\n";
+    chmod(path.c_str(), 0755);
+    setenv("ORVI_PROGRAM_DIR", dir.c_str(), 1);
+    setenv("ORVI_FAKE_UPDATER_RECORD", home.Join("updater-args").c_str(), 1);
+    return home.Join("updater-args");
 }
 
 std::string TempHome::Join(const std::string& rel) const { return PathJoin(path_, rel); }

@@ -48,6 +48,11 @@ private:
     std::string dataDir_;
 };
 
+// A stand-in updater "OrviRun" in a program folder inside the home (ORVI_PROGRAM_DIR
+// points there): it records its arguments, one per line after their count, in the
+// returned file.
+std::string WriteFakeUpdater(const TempHome& home);
+
 // Path of the built orvi-devserver.
 std::string DevServerPath();
 // Folder that tests may leave artefacts in for people to look at (screenshots).

@@ -107,22 +107,10 @@ TEST(VersionCheck, CompanyAndLoginAreUrlEncoded) {
               "http://h/pub/verinfo.aspx?p_device_type=P&p_comp_group_type=C&p_comp_group_code=A%26B&p_login_id=x%20y");
 }
 
-// A stand-in updater in the program folder that records its arguments.
-std::string FakeUpdater(const TempHome& home) {
-    const std::string dir = home.Join("program");
-    MakeDirs(dir);
-    const std::string path = PathJoin(dir, "OrviRun");
-    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$ORVI_FAKE_UPDATER_RECORD.tmp\"\n"
-                           "mv \"$ORVI_FAKE_UPDATER_RECORD.tmp\" \"$ORVI_FAKE_UPDATER_RECORD\"\n";
-    chmod(path.c_str(), 0755);
-    setenv("ORVI_PROGRAM_DIR", dir.c_str(), 1);
-    setenv("ORVI_FAKE_UPDATER_RECORD", home.Join("args").c_str(), 1);
-    return home.Join("args");
-}
 
 TEST(Upgrade, InstallUrlReachesTheUpdaterAsOneArgument) {
     CoreFixture f(false);
-    const std::string record = FakeUpdater(f.home);
+    const std::string record = WriteFakeUpdater(f.home);
     CVersionInfo info = f.app->GetServerInfo();
     info.InstallURL = "http://127.0.0.1/update/Orvi 1.0.3 setup.zip";
     f.app->SetServerInfo(info);
