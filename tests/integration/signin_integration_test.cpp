@@ -18,6 +18,7 @@
 #include "platform/single_instance.h"
 #include "shared/file_util.h"
 #include "tests/integration/signin_fixture.h"
+#include "tools/devserver/msg_server.h"
 
 namespace orvi::test {
 namespace {
@@ -153,6 +154,40 @@ TEST(SignIn, ServerDropReconnectsAndRunsTheChainAgain) {
     EXPECT_EQ(rig.app->org.Users().GetCount(), usersBefore);
     EXPECT_EQ(rig.app->rooms.GetCount(), 3);
     EXPECT_EQ(rig.app->cipher.Id(), 1);
+}
+
+// A frame the reader drops (a body stalled past the wait, an incomplete body) ends the
+// connection; the reconnect signs in afresh and the chain brings back what was lost
+// behind the dropped frame. Nothing is read out of step.
+TEST(SignIn, ADroppedFrameReconnectsAndSignsInAfresh) {
+    DevServerProcess server;
+    ASSERT_TRUE(server.Ok());
+    SignInRig rig(server);
+    FakeMainWindow& main = rig.windows->EnsureMainWindow();
+    rig.Start();
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.app->SessionsReady() == 1; }));
+    COrviAppCore& app = *rig.app;
+    ASSERT_FALSE(app.buddies.IsBuddy(4));
+
+    // The rest of the frame comes after 5 s, the two buddy notices behind it.
+    ASSERT_EQ(PostTo(server.WebBase(), "/_test/msg/split?ms=5000"), 200);
+    ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/buddy?owner=1&user=4&op=add"), 200);
+    ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/buddy?owner=1&user=5&op=favourite"), 200);
+    ASSERT_TRUE(rig.PumpUntil([&] { return app.SessionsReady() == 2; }));
+    EXPECT_TRUE(app.buddies.IsBuddy(4));
+    EXPECT_TRUE(app.buddies.GetBuddyCopy(5)->favourite);
+
+    ASSERT_EQ(PostTo(server.WebBase(), "/_test/msg/incomplete"), 200);
+    ASSERT_TRUE(rig.PumpUntil([&] { return app.SessionsReady() == 3; }));
+    rig.PumpFor(3000);  // past the time the stalled frame's rest reached the old connection
+    EXPECT_EQ(app.ConnectSuccesses(), 3);
+    EXPECT_EQ(main.Count(CMD_LOGIN, 2), 3);
+    for (std::uint32_t w : main.Commands()) {
+        const std::uint16_t command = static_cast<std::uint16_t>(w & 0xffff);
+        EXPECT_NE(command, devserver::CMD_DEV_TEST) << "a dropped frame was dispatched";
+        EXPECT_NE(std::string(CommandName(command)), "") << "read out of step: " << w;
+    }
+    EXPECT_EQ(app.cipher.Id(), 1);
 }
 
 TEST(SignIn, RefusedConnectionsKeepTheAttemptsComingUntilTheServerIsBack) {

@@ -110,6 +110,7 @@ void CMyInfo::Reset() {
     d_.deptSeq = 0;
     d_.ownUser.reset();
     d_.ownDept.reset();
+    cleared_ = true;
 }
 
 void CMyInfo::Load() {
@@ -122,12 +123,15 @@ void CMyInfo::Load() {
     d_.companyCode = company;
     d_.loginId = loginId;
     d_.password = password;
+    cleared_ = false;
 }
 
 void CMyInfo::Save() {
     std::string company, loginId, password;
     {
         Guard g(AccountLock());
+        // Emptied by a sign-out and nothing set since: what is stored stays.
+        if (cleared_) return;
         company = d_.companyCode;
         loginId = d_.loginId;
         password = d_.password;
@@ -148,7 +152,9 @@ MyInfoData CMyInfo::Snapshot() const {
 
 void CMyInfo::Update(const std::function<void(MyInfoData&)>& fn) {
     Guard g(AccountLock());
+    const std::string company = d_.companyCode, loginId = d_.loginId, password = d_.password;
     fn(d_);
+    if (d_.companyCode != company || d_.loginId != loginId || d_.password != password) cleared_ = false;
 }
 
 
@@ -183,6 +189,7 @@ std::string CMyInfo::CompanyCode() const {
 void CMyInfo::SetCompanyCode(const std::string& v) {
     Guard g(AccountLock());
     d_.companyCode = v;
+    cleared_ = false;
 }
 std::string CMyInfo::LoginId() const {
     Guard g(AccountLock());
@@ -191,6 +198,7 @@ std::string CMyInfo::LoginId() const {
 void CMyInfo::SetLoginId(const std::string& v) {
     Guard g(AccountLock());
     d_.loginId = v;
+    cleared_ = false;
 }
 std::string CMyInfo::Password() const {
     Guard g(AccountLock());
@@ -199,6 +207,7 @@ std::string CMyInfo::Password() const {
 void CMyInfo::SetPassword(const std::string& v) {
     Guard g(AccountLock());
     d_.password = v;
+    cleared_ = false;
 }
 void CMyInfo::SetCredentials(const std::string& companyCode, const std::string& loginId,
                              const std::string& password) {
@@ -206,6 +215,7 @@ void CMyInfo::SetCredentials(const std::string& companyCode, const std::string& 
     d_.companyCode = companyCode;
     d_.loginId = loginId;
     d_.password = password;
+    cleared_ = false;
 }
 int CMyInfo::UserSeq() const {
     Guard g(AccountLock());

@@ -68,12 +68,15 @@ public:
 
     // Status "X"; company code, login ID, password and both sequence texts emptied, both
     // sequences 0, own user and department dropped. The photo-change code and the two
-    // pending flags stay. The registry is not touched.
+    // pending flags stay. The registry is not touched, and a Save (the one at the end
+    // included) leaves it alone until an account text is set again: a sign-out forgets the
+    // account in memory only.
     void Reset();
     // Company code, login ID and password from "Software\Varto\Orvi\Account".
     void Load();
     // Writes "CompanyCode", "LoginID", an empty "LoginPW", then "LoginPWEnc". When the
     // password cannot be enciphered, the saved password values are left as they were.
+    // Nothing is written after a Reset until an account text is set again.
     void Save();
     // Copies the own user and the own department from the organisation store when found.
     void RefreshFromStores(const COrgManger& org);
@@ -115,6 +118,8 @@ public:
 private:
     MyInfoData d_;
     bool saveOnDestroy_ = true;
+    // Reset and no account text set since: Save leaves the registry alone.
+    bool cleared_ = false;
 };
 
 // Everything COptionInfo holds, with its defaults.

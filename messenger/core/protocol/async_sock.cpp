@@ -234,7 +234,9 @@ int CAsyncSockEx::ReceiveFrame() {
         case FrameResult::kPacket: DispatchReceivedPacket(std::move(packet)); return 0;
         case FrameResult::kNoData:
         case FrameResult::kIgnored: return 0;
-        case FrameResult::kDropped: return -1;
+        case FrameResult::kDropped:
+            // The rest of the dropped frame may still come: whatever follows would be read
+            // out of step. The connection ends, and the reconnect signs in afresh.
         case FrameResult::kOversized:
         case FrameResult::kClosed:
             if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);

@@ -78,7 +78,7 @@ public:
     int WriteFrame(const CNvPacket& packet);
     // Reads one frame (frame.h) and hands its packet to DispatchReceivedPacket. 0 when a
     // frame was handled or ignored (or nothing was there), -1 when it was dropped. A
-    // closed stream or an oversized frame length reports OnClose.
+    // dropped frame, a closed stream or an oversized frame length reports OnClose.
     int ReceiveFrame();
     // Keep-alive packets are deleted unseen; every other packet goes to the dispatcher
     // (exceptions caught) and is deleted afterwards.

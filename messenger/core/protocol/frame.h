@@ -66,7 +66,8 @@ enum class FrameResult {
     kNoData,      // nothing was there to read
     kPacket,      // a packet was read (out holds it)
     kIgnored,     // 16 bytes with a wrong magic were consumed; no packet
-    kDropped,     // the frame was dropped (too short, body timed out); the stream goes on
+    kDropped,     // the frame was dropped (too short, or its header or body did not complete
+                  // within the wait): the stream is out of step; close the connection
     kOversized,   // the frame length exceeds kMaxFrameLength: nothing allocated; close the connection
     kClosed,      // the peer closed the stream or the read failed: close the connection
 };

@@ -194,7 +194,7 @@ CoreFixture::CoreFixture(bool connect) {
 }
 
 CoreFixture::~CoreFixture() {
-    app->Shutdown();
+    if (app) app->Shutdown();
     Workers().StopAndJoinAll();
     Workers().Reopen();
     app.reset();

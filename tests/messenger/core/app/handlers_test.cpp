@@ -5,6 +5,7 @@
 
 #include "messenger/core/app/app_messages.h"
 #include "messenger/core/app/app_windows.h"
+#include "messenger/core/persist/registry_access.h"
 #include "messenger/core/protocol/commands.h"
 #include "tests/messenger/core/app/core_peer.h"
 
@@ -307,6 +308,25 @@ TEST(Handlers, ForcedLogoutWithACodeShowsItsText) {
     ASSERT_TRUE(f.peer.Send(logout));
     ASSERT_TRUE(f.Pump([&] { return f.boxes->Count() == 1; }));
     EXPECT_EQ(f.boxes->Texts()[0], "다른 디바이스에서 로그인했습니다");
+}
+
+TEST(Handlers, ALogoutByTheServerKeepsTheSavedAccountThroughTheEnd) {
+    CoreFixture f;
+    f.app->account.SetCredentials("VARTO", "demo", "demo1234");
+    f.app->account.Save();  // as after the accepted login
+    CNvPacket refusal(CMD_PRESENCE, SUB_ERROR);
+    refusal.AddInt(RESULT_ADMIN_LOGOUT);
+    ASSERT_TRUE(f.peer.Send(refusal));
+    ASSERT_GE(f.peer.WaitFor(CMD_LOGOUT, 1), 0);
+    EXPECT_EQ(f.app->account.LoginId(), "");
+    // The program ends: the account saves itself on the way out.
+    f.app->Shutdown();
+    f.app.reset();
+    EXPECT_EQ(ReadRegString(kRegAccount, "CompanyCode"), "VARTO");
+    EXPECT_EQ(ReadRegString(kRegAccount, "LoginID"), "demo");
+    CMyInfo stored;
+    stored.SetSaveOnDestroy(false);
+    EXPECT_EQ(stored.Password(), "demo1234");
 }
 
 TEST(Handlers, EndOfRoomListEndsTheSignIn) {

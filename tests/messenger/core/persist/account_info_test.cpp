@@ -1,6 +1,8 @@
 #include "messenger/core/persist/account_info.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <sys/stat.h>
 
 #include "messenger/core/persist/registry_access.h"
@@ -223,8 +225,9 @@ TEST_F(AccountTest, DamagedSavedPasswordsLoadEmpty) {
 }
 
 TEST_F(AccountTest, ResetEmptiesMemoryAndKeepsTheRegistry) {
-    CMyInfo me;
-    me.SetSaveOnDestroy(false);
+    // As the program holds it: saved again when it goes.
+    auto owned = std::make_unique<CMyInfo>();
+    CMyInfo& me = *owned;
     me.SetCredentials("C01", "hong", "pw");
     me.SetUserSeq(12);
     me.SetDeptSeq(3);
@@ -252,9 +255,28 @@ TEST_F(AccountTest, ResetEmptiesMemoryAndKeepsTheRegistry) {
     EXPECT_TRUE(d.deviceChangePending);
     EXPECT_EQ(ReadRegString(kRegAccount, "CompanyCode"), "C01");
     EXPECT_EQ(ReadRegString(kRegAccount, "LoginID"), "hong");
-    CMyInfo again;
-    again.SetSaveOnDestroy(false);
-    EXPECT_EQ(again.Password(), "pw");
+    // A save after the reset, and the one at the end, keep what is stored.
+    me.Save();
+    owned.reset();
+    EXPECT_EQ(ReadRegString(kRegAccount, "CompanyCode"), "C01");
+    EXPECT_EQ(ReadRegString(kRegAccount, "LoginID"), "hong");
+    {
+        CMyInfo again;
+        again.SetSaveOnDestroy(false);
+        EXPECT_EQ(again.Password(), "pw");
+    }
+
+    // New values after a reset are saved again, also by the end.
+    {
+        CMyInfo next;
+        next.Reset();
+        next.SetCredentials("C02", "kim", "pw2");
+    }
+    CMyInfo last;
+    last.SetSaveOnDestroy(false);
+    EXPECT_EQ(last.CompanyCode(), "C02");
+    EXPECT_EQ(last.LoginId(), "kim");
+    EXPECT_EQ(last.Password(), "pw2");
 }
 
 TEST_F(AccountTest, ThePasswordIsNeverStoredInTheClear) {

@@ -298,17 +298,56 @@ TEST_F(ProtocolLoopback, FramesInPiecesAndBadFrames) {
     ASSERT_TRUE(rec_.Next(CMD_DEV_TEST, &r));
     EXPECT_EQ(r.packet->GetString(0), "ka");
 
-    // A body that never completes is dropped after the wait; the connection goes on.
-    ASSERT_TRUE(Test(devserver::kTestIncomplete, [](CNvPacket& p) { p.AddString(std::string(200, 'i')); }));
-    std::this_thread::sleep_for(3300ms);
-    ASSERT_TRUE(Test(devserver::kTestEcho, [](CNvPacket& p) { p.AddString("clean"); }));
-    ASSERT_TRUE(rec_.Next(CMD_DEV_TEST, &r));
-    EXPECT_EQ(r.packet->GetString(0), "clean");
-    EXPECT_EQ(r.packet->SubCode(), 2);
     EXPECT_FALSE(rec_.SawCommand(CMD_KEEPALIVE));
-    for (std::uint32_t w : rec_.Seen()) EXPECT_NE(w, MakeCommandWord(CMD_DEV_TEST, devserver::kTestIncomplete + 1));
     EXPECT_EQ(rec_.Closes(), 0);
     EXPECT_TRUE(thread_->IsConnected());
+}
+
+// A frame dropped by the wait rule leaves the stream out of step: the connection ends
+// (as for an oversized length) and nothing behind the dropped frame is read.
+TEST_F(ProtocolLoopback, AFrameDroppedByTheWaitClosesTheConnection) {
+    struct Case {
+        const char* what;
+        std::uint16_t action;
+        std::function<void(CNvPacket&)> fill;
+    };
+    const Case cases[] = {
+        {"incomplete body", devserver::kTestIncomplete, [](CNvPacket& p) { p.AddString(std::string(200, 'i')); }},
+        // The rest comes 5 s later, after the wait has given up on it, and then a packet
+        // behind it: neither may be read as a frame.
+        {"body stalled past the wait", devserver::kTestSplit,
+         [](CNvPacket& p) {
+             p.AddInt(5000);
+             p.AddString(std::string(300, 's'));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec_.cipher.Reset();
+        Connect();
+        ASSERT_EQ(HelloAndLogin("proto-c1", u8"시험pass1").packet->SubCode(), 2);
+        const int closes = rec_.Closes();
+        ASSERT_TRUE(Test(c.action, c.fill));
+        ASSERT_TRUE(rec_.WaitCloses(closes + 1, 10s));
+        EXPECT_TRUE(WaitFor([&] { return !thread_->IsConnected(); }));
+        EXPECT_EQ(rec_.cipher.Id(), 0);
+        for (std::uint32_t w : rec_.Seen()) {
+            EXPECT_NE(w, MakeCommandWord(CMD_DEV_TEST, c.action + 1));
+            const std::uint16_t command = static_cast<std::uint16_t>(w & 0xffff);
+            EXPECT_TRUE(command == CMD_HELLO || command == CMD_LOGIN || command == CMD_DEV_TEST) << w;
+        }
+        // A reconnect starts a clean stream.
+        ASSERT_TRUE(thread_->PostReconnect());
+        ASSERT_TRUE(WaitFor([&] { return thread_->IsConnected(); }));
+        ASSERT_EQ(HelloAndLogin("proto-c1", u8"시험pass1").packet->SubCode(), 2);
+        Received r;
+        ASSERT_TRUE(Test(devserver::kTestEcho, [](CNvPacket& p) { p.AddString("clean"); }));
+        ASSERT_TRUE(rec_.Next(CMD_DEV_TEST, &r));
+        EXPECT_EQ(r.packet->SubCode(), 2);
+        EXPECT_EQ(r.packet->GetString(0), "clean");
+        thread_->Stop();
+        thread_.reset();
+    }
 }
 
 TEST_F(ProtocolLoopback, OversizedFrameLengthClosesTheConnection) {
