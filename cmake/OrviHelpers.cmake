@@ -128,3 +128,17 @@ function(orvi_add_bench name)
   target_link_libraries(${name} PRIVATE orvi_warnings ${ARG_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
 endfunction()
+
+# orvi_add_link_check(<target> FORBID <expression>...): a test that fails when the
+# program loads a library (as ldd lists them) matching one of the expressions; for test
+# groups meant to run without the toolkit or a library they do not use.
+function(orvi_add_link_check target)
+  cmake_parse_arguments(ARG "" "" "FORBID" ${ARGN})
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  list(JOIN ARG_FORBID "|" pattern)
+  add_test(NAME ${target}_links
+    COMMAND sh -c "! ldd \"$1\" | grep -E \"$2\"" sh $<TARGET_FILE:${target}> "${pattern}")
+  set_tests_properties(${target}_links PROPERTIES LABELS links)
+endfunction()

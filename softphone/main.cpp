@@ -1,8 +1,10 @@
 // ORVIVoice: the softphone.
-#include "softphone/app/voice_app.h"
+#include "softphone/app/voice_dlg.h"
+#include "softphone/core/voice_app.h"
 
 int main(int argc, char** argv) {
     using orvi::softphone::theApp;
+    theApp.SetHost(&orvi::softphone::WxSoftphoneHost());
     theApp.InitInstance(argc, argv);
     theApp.ExitInstance();
     return theApp.ExitCode();

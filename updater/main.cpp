@@ -11,7 +11,7 @@
 #include "platform/gui/wx_platform.h"
 #include "platform/paths.h"
 #include "platform/worker.h"
-#include "updater/updater_dialog.h"
+#include "updater/gui/updater_dialog.h"
 #include "updater/updater_flow.h"
 
 namespace {

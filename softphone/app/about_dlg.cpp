@@ -5,7 +5,7 @@
 
 #include "platform/paths.h"
 #include "softphone/app/skin.h"
-#include "softphone/app/voice_app.h"
+#include "softphone/core/voice_app.h"
 
 namespace orvi::softphone {
 

@@ -5,7 +5,7 @@
 #include <wx/tooltip.h>
 
 #include "platform/text.h"
-#include "softphone/app/voice_app.h"
+#include "softphone/core/voice_app.h"
 
 namespace orvi::softphone {
 

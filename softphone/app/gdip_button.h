@@ -13,7 +13,7 @@
 
 #include <map>
 
-#include "softphone/app/control_logic.h"
+#include "softphone/core/control_logic.h"
 #include "softphone/app/skin.h"
 
 namespace orvi::softphone {

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "platform/paths.h"
-#include "softphone/app/voice_app.h"
+#include "softphone/core/voice_app.h"
 
 namespace orvi::softphone {
 

@@ -10,7 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "softphone/app/skin.h"
-#include "softphone/app/voice_app.h"
+#include "softphone/core/voice_app.h"
 
 namespace orvi::softphone {
 

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "softphone/app/control_logic.h"
+#include "softphone/core/control_logic.h"
 
 namespace orvi::softphone {
 

@@ -6,7 +6,7 @@
 
 #include "platform/text.h"
 #include "softphone/app/skin.h"
-#include "softphone/app/voice_app.h"
+#include "softphone/core/voice_app.h"
 
 namespace orvi::softphone {
 

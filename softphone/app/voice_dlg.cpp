@@ -13,8 +13,8 @@
 
 #include "platform/gui/wx_platform.h"
 #include "softphone/app/about_dlg.h"
-#include "softphone/app/messenger_link.h"
-#include "softphone/app/voice_app.h"
+#include "softphone/core/messenger_link.h"
+#include "softphone/core/voice_app.h"
 
 namespace orvi::softphone {
 
@@ -56,13 +56,38 @@ CORVIVoiceDlg::~CORVIVoiceDlg() {
     tray_.RemoveIcon();
 }
 
-void CORVIVoiceDlg::MakeButton(CGdipButton*& button, int id, int stdImage, int altImage, int x, int y, int w, int h) {
-    button = new CGdipButton(this, id, wxEmptyString, wxPoint(x, y), wxSize(w, h));
-    button->LoadStdImage(stdImage, "PNG");
-    button->LoadAltImage(altImage, "PNG");
+// The six image buttons of the bands: standard and alternate image, place and size.
+struct CORVIVoiceDlg::ButtonPlace {
+    int id;
+    CGdipButton* CORVIVoiceDlg::*button;
+    int stdImage, altImage;
+    int x, y, w, h;
+};
+
+const CORVIVoiceDlg::ButtonPlace* CORVIVoiceDlg::ButtonPlaces(std::size_t& count) {
+    static const ButtonPlace kPlaces[] = {
+        {IDC_BTN_MINIMIZE, &CORVIVoiceDlg::minimize_, 147, 148, 258, 10, 24, 24},
+        {IDC_BTN_HIDE, &CORVIVoiceDlg::hide_, 150, 149, 282, 10, 24, 24},
+        {IDC_BTN_CONTACTS, &CORVIVoiceDlg::tabContacts_, 176, 175, 0, 40, 80, 40},
+        {IDC_BTN_DIAL, &CORVIVoiceDlg::tabDial_, 178, 177, 80, 40, 80, 40},
+        {IDC_BTN_HISTORY, &CORVIVoiceDlg::tabHistory_, 180, 179, 160, 40, 80, 40},
+        {IDC_BTN_MENU, &CORVIVoiceDlg::menu_, 145, 146, 280, 40, 40, 40},
+    };
+    count = sizeof kPlaces / sizeof *kPlaces;
+    return kPlaces;
 }
 
 void CORVIVoiceDlg::SetUp() {
+    SetUpIcons();
+    SetUpFrame();
+    SetUpButtons();
+    SetUpPages();
+    BindEvents();
+    StartTimers();
+    Announce();
+}
+
+void CORVIVoiceDlg::SetUpIcons() {
     // Icons of the window and the tray.
     wxIconBundle icons;
     for (int size : {16, 32, 48}) {
@@ -78,7 +103,9 @@ void CORVIVoiceDlg::SetUp() {
     } else {
         theApp.WriteLog("tray icon could not be created; running without it");
     }
+}
 
+void CORVIVoiceDlg::SetUpFrame() {
     SetTitle(kSoftphoneWindowTitle);
     // (A resize of the window to the size it already has would keep GTK from drawing
     // its children: only a real difference is applied.)
@@ -87,14 +114,21 @@ void CORVIVoiceDlg::SetUp() {
 
     bandTop_ = LoadSkinImage("IDP_BG_TOP");
     bandBottom_ = LoadSkinImage("IDP_BG_BOTTOM");
+}
 
-    MakeButton(minimize_, IDC_BTN_MINIMIZE, 147, 148, 258, 10, 24, 24);
-    MakeButton(hide_, IDC_BTN_HIDE, 150, 149, 282, 10, 24, 24);
-    MakeButton(tabContacts_, IDC_BTN_CONTACTS, 176, 175, 0, 40, 80, 40);
-    MakeButton(tabDial_, IDC_BTN_DIAL, 178, 177, 80, 40, 80, 40);
-    MakeButton(tabHistory_, IDC_BTN_HISTORY, 180, 179, 160, 40, 80, 40);
-    MakeButton(menu_, IDC_BTN_MENU, 145, 146, 280, 40, 40, 40);
+void CORVIVoiceDlg::SetUpButtons() {
+    std::size_t count = 0;
+    const ButtonPlace* places = ButtonPlaces(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ButtonPlace& p = places[i];
+        auto* button = new CGdipButton(this, p.id, wxEmptyString, wxPoint(p.x, p.y), wxSize(p.w, p.h));
+        button->LoadStdImage(p.stdImage, "PNG");
+        button->LoadAltImage(p.altImage, "PNG");
+        this->*p.button = button;
+    }
+}
 
+void CORVIVoiceDlg::SetUpPages() {
     const wxPoint pagePos(0, 80);
     const wxSize pageSize(322, 415);
     auto& make = PageFactories();
@@ -106,7 +140,9 @@ void CORVIVoiceDlg::SetUp() {
     history_->Show();
     current_ = history_;
     history_->SetFocus();
+}
 
+void CORVIVoiceDlg::BindEvents() {
     Bind(wxEVT_PAINT, &CORVIVoiceDlg::OnPaint, this);
     Bind(wxEVT_ERASE_BACKGROUND, &CORVIVoiceDlg::OnEraseBackground, this);
     Bind(wxEVT_LEFT_DOWN, &CORVIVoiceDlg::OnLeftDown, this);
@@ -118,37 +154,18 @@ void CORVIVoiceDlg::SetUp() {
     Bind(wxEVT_MOVE, &CORVIVoiceDlg::OnMove, this);
     Bind(wxEVT_CHAR_HOOK, &CORVIVoiceDlg::OnCharHook, this);
     Bind(wxEVT_BUTTON, &CORVIVoiceDlg::OnButton, this);
+    Bind(wxEVT_TIMER, &CORVIVoiceDlg::OnTimer, this);
+}
 
+void CORVIVoiceDlg::StartTimers() {
     autoHideTimer_.SetOwner(this, kTimerAutoHide);
     presetTimer_.SetOwner(this, kTimerPreset);
     resendTimer_.SetOwner(this, kTimerResend);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent& e) {
-        switch (e.GetId()) {
-            case kTimerAutoHide:
-                // Hidden at the first tick after the window became visible. The toolkit
-                // marks a window shown again when its first map arrives late, so the
-                // timer watches a few more ticks before it stops.
-                if (IsShown()) {
-                    Hide();
-                    autoHideTicks_ = 0;
-                    autoHideTimer_.Start(50);
-                } else if (autoHideTicks_ >= 0 && ++autoHideTicks_ >= 6) {
-                    autoHideTimer_.Stop();
-                }
-                break;
-            case kTimerPreset:
-                presetTimer_.Stop();
-                if (dial_) dial_->SetNumberAndDial(presetNumber_);
-                break;
-            case kTimerResend:
-                OnResendTimer();
-                break;
-        }
-    });
-
     if (!presetNumber_.empty()) presetTimer_.Start(1);
     if (std::atoi(ReadProfileText("GENERAL_SETTINGS", "AUTO_HIDE").c_str()) != 0) autoHideTimer_.Start(1);
+}
 
+void CORVIVoiceDlg::Announce() {
     // Findable by the messenger before the start record goes out, so its answer arrives.
     if (!link_.Register(kSoftphoneWindowClass, kSoftphoneWindowTitle, GetTargetHandle()))
         theApp.WriteLog("the window link could not be registered");
@@ -158,24 +175,45 @@ void CORVIVoiceDlg::SetUp() {
     resendTimer_.Start(kResendTickMs);
 }
 
+void CORVIVoiceDlg::OnTimer(wxTimerEvent& e) {
+    switch (e.GetId()) {
+        case kTimerAutoHide:
+            // Hidden at the first tick after the window became visible. The toolkit
+            // marks a window shown again when its first map arrives late, so the
+            // timer watches a few more ticks before it stops.
+            if (IsShown()) {
+                Hide();
+                autoHideTicks_ = 0;
+                autoHideTimer_.Start(50);
+            } else if (autoHideTicks_ >= 0 && ++autoHideTicks_ >= 6) {
+                autoHideTimer_.Stop();
+            }
+            break;
+        case kTimerPreset:
+            presetTimer_.Stop();
+            if (dial_) dial_->SetNumberAndDial(presetNumber_);
+            break;
+        case kTimerResend:
+            OnResendTimer();
+            break;
+    }
+}
+
 void CORVIVoiceDlg::OnResendTimer() {
     if (theApp.IdentityKnown()) {
         resendTimer_.Stop();
         return;
     }
-    if (resender_.Tick(NowMs(), theApp.IdentityKnown(), IsMessengerPresent())) controller_.SendStart();
+    if (resender_.Tick(NowMs(), theApp.IdentityKnown(), IsMessengerPresent()))
+        controller_.ResendStart(resender_.LogThisResend());
 }
 
 CGdipButton* CORVIVoiceDlg::Button(int id) const {
-    switch (id) {
-        case IDC_BTN_CONTACTS: return tabContacts_;
-        case IDC_BTN_DIAL: return tabDial_;
-        case IDC_BTN_HISTORY: return tabHistory_;
-        case IDC_BTN_HIDE: return hide_;
-        case IDC_BTN_MENU: return menu_;
-        case IDC_BTN_MINIMIZE: return minimize_;
-        default: return nullptr;
-    }
+    std::size_t count = 0;
+    const ButtonPlace* places = ButtonPlaces(count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (places[i].id == id) return this->*places[i].button;
+    return nullptr;
 }
 
 // ---- pages ----
@@ -636,6 +674,14 @@ bool RunMainWindow(int argc, char** argv) {
     wxTheApp->OnExit();
     wxEntryCleanup();
     return true;
+}
+
+SoftphoneHost& WxSoftphoneHost() {
+    struct Host : SoftphoneHost {
+        bool RunMainWindow(int argc, char** argv) override { return softphone::RunMainWindow(argc, argv); }
+    };
+    static Host host;
+    return host;
 }
 
 }  // namespace orvi::softphone

@@ -21,7 +21,8 @@
 #include "platform/messages.h"
 #include "platform/window_link.h"
 #include "shared/voice_link.h"
-#include "softphone/app/call_controller.h"
+#include "softphone/core/call_controller.h"
+#include "softphone/core/softphone_host.h"
 #include "softphone/app/gdip_button.h"
 #include "softphone/app/skin.h"
 #include "softphone/app/tray_icon.h"
@@ -145,8 +146,17 @@ public:
     void DrawSkinBackground(wxDC& dc, const wxRect& rect) override;
 
 private:
+    // The set-up's steps, in their order.
     void SetUp();
-    void MakeButton(CGdipButton*& button, int id, int stdImage, int altImage, int x, int y, int w, int h);
+    void SetUpIcons();
+    void SetUpFrame();
+    void SetUpButtons();
+    void SetUpPages();
+    void BindEvents();
+    void StartTimers();
+    void Announce();  // the window link and the start record
+    struct ButtonPlace;
+    static const ButtonPlace* ButtonPlaces(std::size_t& count);
     void SetCurrentPage(CVoicePage* page);
     void ShowTabButtons(bool show);
     void EnableTabButtons();
@@ -157,6 +167,7 @@ private:
     LRESULT OnTrayNotify(WPARAM id, LPARAM mouse);
     void OnSysCommand(unsigned command);
     void ShowMainMenu();
+    void OnTimer(wxTimerEvent&);
     void OnResendTimer();
 
     void OnPaint(wxPaintEvent&);
@@ -206,5 +217,8 @@ private:
 // Makes the toolkit's application object, runs the main window modally and cleans up;
 // false when no display could be opened.
 bool RunMainWindow(int argc, char** argv);
+
+// The application object's host on this toolkit: RunMainWindow.
+SoftphoneHost& WxSoftphoneHost();
 
 }  // namespace orvi::softphone

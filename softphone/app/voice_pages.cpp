@@ -2,9 +2,9 @@
 
 #include <wx/dcclient.h>
 
-#include "softphone/app/messenger_link.h"
+#include "softphone/core/messenger_link.h"
 #include "softphone/app/skin.h"
-#include "softphone/app/voice_app.h"
+#include "softphone/core/voice_app.h"
 #include "softphone/app/voice_dlg.h"
 
 namespace orvi::softphone {

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "softphone/app/call_controller.h"
+#include "softphone/core/call_controller.h"
 
 namespace orvi::softphone {
 

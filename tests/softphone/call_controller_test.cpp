@@ -1,14 +1,14 @@
 // The main window's call logic without a display: what each record from the messenger
 // does, the call-state codes, the caller texts and the resending of the start record.
 
-#include "softphone/app/call_controller.h"
+#include "softphone/core/call_controller.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "softphone/app/voice_app.h"
+#include "softphone/core/voice_app.h"
 
 namespace orvi::softphone {
 namespace {
@@ -325,6 +325,21 @@ TEST(StartRecordResender, ResendsUntilTheIdentityIsKnown) {
     fresh.MarkSent(0, true);  // the messenger was there at set-up
     EXPECT_FALSE(fresh.Tick(1000, false, true));
     EXPECT_TRUE(fresh.Tick(3000, false, true));
+}
+
+TEST(StartRecordResender, LogsTheFirstResendAndEveryTenthAfterIt) {
+    // A messenger that never answers: 25 resends, one every 3 s.
+    StartRecordResender r;
+    r.MarkSent(0, true);
+    std::vector<unsigned> logged;
+    unsigned sent = 0;
+    for (std::int64_t now = 1000; now <= 75000; now += 1000) {
+        if (!r.Tick(now, false, true)) continue;
+        ++sent;
+        if (r.LogThisResend()) logged.push_back(sent);
+    }
+    EXPECT_EQ(sent, 25u);
+    EXPECT_EQ(logged, (std::vector<unsigned>{1, 11, 21}));
 }
 
 }  // namespace

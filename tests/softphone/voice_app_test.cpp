@@ -1,7 +1,7 @@
 // The application object without a display: texts by number, language choice, the INI
 // profile, the daily log, the file version; and the controls' state logic.
 
-#include "softphone/app/voice_app.h"
+#include "softphone/core/voice_app.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "platform/text.h"
-#include "softphone/app/control_logic.h"
-#include "softphone/app/string_table.h"
+#include "softphone/core/control_logic.h"
+#include "softphone/core/string_table.h"
 #include "tests/support/test_support.h"
 
 namespace orvi::softphone {

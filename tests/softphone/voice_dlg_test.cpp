@@ -17,7 +17,7 @@
 #include "platform/text.h"
 #include "softphone/app/about_dlg.h"
 #include "softphone/app/small_controls.h"
-#include "softphone/app/voice_app.h"
+#include "softphone/core/voice_app.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wx_test_support.h"
 

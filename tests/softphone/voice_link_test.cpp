@@ -14,9 +14,9 @@
 
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "softphone/app/call_controller.h"
-#include "softphone/app/messenger_link.h"
-#include "softphone/app/voice_app.h"
+#include "softphone/core/call_controller.h"
+#include "softphone/core/messenger_link.h"
+#include "softphone/core/voice_app.h"
 #include "tests/softphone/child_process.h"
 #include "tests/support/test_support.h"
 
@@ -197,6 +197,24 @@ public:
     bool executedDuringSend = false;
 };
 
+// The softphone's window as the controller sees it, for tests of the identity and the
+// start record: it records the call-state codes and does nothing else.
+struct IdentityOnlyView : softphone::CallView {
+    void SendCallState(unsigned c) override { codes.push_back(c); }
+    void RestoreAndShow() override {}
+    bool HasIncomingWindow() const override { return false; }
+    void CloseIncomingWindow() override {}
+    void OpenIncomingWindow() override {}
+    void SetIncomingCallerImage(const std::string&) override {}
+    void ShowCallPage() override {}
+    void SetCallWindowLook(softphone::CallWindowLook) override {}
+    void EndCallFromKeypad() override {}
+    void DialOnDialPage(const std::string&, bool, bool) override {}
+    bool IsHistoryPageCurrent() const override { return false; }
+    void NotifyHistoryPage() override {}
+    std::vector<unsigned> codes;
+};
+
 class LinkProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -230,6 +248,16 @@ protected:
             out.emplace_back(dw, Unhex(hex));
         }
         return out;
+    }
+    // Today's log of the softphone as text (UTF-16LE in the file); empty when there is none.
+    static std::string TodaysLog() {
+        std::string log;
+        ReadFile(softphone::theApp.LogFilePath(time(nullptr)), log);
+        std::u16string text;
+        for (std::size_t i = 0; i + 1 < log.size(); i += 2)
+            text += static_cast<char16_t>(static_cast<unsigned char>(log[i]) |
+                                          (static_cast<unsigned char>(log[i + 1]) << 8));
+        return Utf16ToUtf8(text);
     }
     bool Send(test::ChildProcess& m, const std::string& command) {
         std::string reply;
@@ -287,21 +315,7 @@ TEST_F(LinkProcessTest, RecordsGoBothWaysByteForByte) {
 
 TEST_F(LinkProcessTest, TheStartRecordIsAnsweredWithTheIdentityAndOnlyNMenu1Acts) {
     // The softphone's window as the controller sees it: only the identity matters here.
-    struct View : softphone::CallView {
-        void SendCallState(unsigned c) override { codes.push_back(c); }
-        void RestoreAndShow() override {}
-        bool HasIncomingWindow() const override { return false; }
-        void CloseIncomingWindow() override {}
-        void OpenIncomingWindow() override {}
-        void SetIncomingCallerImage(const std::string&) override {}
-        void ShowCallPage() override {}
-        void SetCallWindowLook(softphone::CallWindowLook) override {}
-        void EndCallFromKeypad() override {}
-        void DialOnDialPage(const std::string&, bool, bool) override {}
-        bool IsHistoryPageCurrent() const override { return false; }
-        void NotifyHistoryPage() override {}
-        std::vector<unsigned> codes;
-    } view;
+    IdentityOnlyView view;
     softphone::CORVIVoiceApp app;
     softphone::CCallController controller(app, view);
     controller.SetSender([](const VOICE_LINK_DATA& r) { softphone::SendToMessenger(r); });
@@ -336,14 +350,30 @@ TEST_F(LinkProcessTest, TheStartRecordIsAnsweredWithTheIdentityAndOnlyNMenu1Acts
     EXPECT_TRUE(view.codes.empty());
 
     // Only the send that found the messenger was logged.
-    std::string log;
-    ASSERT_TRUE(ReadFile(softphone::theApp.LogFilePath(time(nullptr)), log));
-    std::u16string text;
-    for (std::size_t i = 0; i + 1 < log.size(); i += 2)
-        text += static_cast<char16_t>(static_cast<unsigned char>(log[i]) | (static_cast<unsigned char>(log[i + 1]) << 8));
-    const std::string utf8 = Utf16ToUtf8(text);
+    const std::string utf8 = TodaysLog();
     EXPECT_EQ(utf8.find("Voice->ORVI(Send) nMenu:2, sVal0:S,"), utf8.rfind("Voice->ORVI(Send) nMenu:2, sVal0:S,"));
     EXPECT_NE(utf8.find("Voice->ORVI(Send) nMenu:2, sVal0:S,"), std::string::npos) << utf8;
+    messenger->WriteLine("quit");
+    EXPECT_EQ(messenger->Wait(5000, [&] { ui->RunFor(1); }), 0);
+}
+
+TEST_F(LinkProcessTest, ResentStartRecordsReachTheMessengerButOnlyEveryTenthIsLogged) {
+    IdentityOnlyView view;
+    softphone::CORVIVoiceApp app;
+    softphone::CCallController controller(app, view);  // the real sender
+    auto messenger = StartMessenger({"--ignore-starts", "100"});
+    // The main window's resend: every Tick that says to send, logged when the resender says.
+    softphone::StartRecordResender resender;
+    resender.MarkSent(0, true);
+    for (std::int64_t now = 3000; now <= 36000; now += 3000)
+        if (resender.Tick(now, false, true)) controller.ResendStart(resender.LogThisResend());
+    ASSERT_TRUE(ui->RunUntil([&] { return Received().size() >= 12; }, 5000));
+    EXPECT_EQ(Received().size(), 12u) << "every record went out";
+
+    const std::string utf8 = TodaysLog();
+    std::size_t entries = 0;
+    for (std::size_t at = utf8.find("sVal0:S,"); at != std::string::npos; at = utf8.find("sVal0:S,", at + 1)) ++entries;
+    EXPECT_EQ(entries, 2u) << "the 1st and the 11th: " << utf8;
     messenger->WriteLine("quit");
     EXPECT_EQ(messenger->Wait(5000, [&] { ui->RunFor(1); }), 0);
 }

@@ -17,7 +17,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/wx_test_support.h"
 #include "tests/updater/updater_test_util.h"
-#include "updater/updater_dialog.h"
+#include "updater/gui/updater_dialog.h"
 #include "updater/updater_texts.h"
 
 namespace orvi::updater {

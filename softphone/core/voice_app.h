@@ -12,9 +12,9 @@
 // (UserStateDir()); the program folder holds only what is shipped.
 //
 // The object itself needs no display: the wx side (application object of the toolkit,
-// the main window's modal run) is started by RunMainWindow (voice_dlg.h) from
-// InitInstance, after the single-instance test, so a second start ends before any
-// window or display connection exists.
+// the main window's modal run) is its host (softphone_host.h), which InitInstance runs
+// after the single-instance test, so a second start ends before any window or display
+// connection exists.
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +24,8 @@
 #include "platform/ini_file.h"
 #include "platform/single_instance.h"
 #include "shared/version_info.h"
-#include "softphone/app/string_table.h"
+#include "softphone/core/softphone_host.h"
+#include "softphone/core/string_table.h"
 
 namespace orvi::softphone {
 
@@ -58,11 +59,15 @@ public:
     CORVIVoiceApp(const CORVIVoiceApp&) = delete;
     CORVIVoiceApp& operator=(const CORVIVoiceApp&) = delete;
 
-    // The start-up sequence; runs the main window modally and returns false in every
-    // case (the program ends after it). argc/argv go to the toolkit only.
+    // The windows' side; set before InitInstance (the program's main does).
+    void SetHost(SoftphoneHost* host) { host_ = host; }
+
+    // The start-up sequence; runs the main window modally through the host and returns
+    // false in every case (the program ends after it). argc/argv go to the toolkit only.
     bool InitInstance(int argc = 0, char** argv = nullptr);
     int ExitInstance();
-    // The process's exit code after InitInstance: 0, or 1 when no display could be opened.
+    // The process's exit code after InitInstance: 0, or 1 when no display could be opened
+    // (or no host was set).
     int ExitCode() const { return exitCode_; }
 
     // Chooses the language table by the user-interface language; true when one is loaded.
@@ -110,6 +115,7 @@ public:
 
 private:
     std::string profilePath_;
+    SoftphoneHost* host_ = nullptr;
     int exitCode_ = 0;
 };
 

@@ -1,6 +1,6 @@
-#include "softphone/app/messenger_link.h"
+#include "softphone/core/messenger_link.h"
 
-#include "softphone/app/voice_app.h"
+#include "softphone/core/voice_app.h"
 
 namespace orvi::softphone {
 
@@ -14,10 +14,9 @@ std::string RecvLogText(const VOICE_LINK_DATA& record) {
 
 bool IsMessengerPresent() { return FindLinkWindow(kMessengerWindowClass, kMessengerWindowTitle); }
 
-void SendToMessenger(VOICE_LINK_DATA record) {
-    const std::string text = SendLogText(record);
+void SendToMessenger(VOICE_LINK_DATA record, bool writeLog) {
     if (!IsMessengerPresent()) return;
-    theApp.WriteLog(text);
+    if (writeLog) theApp.WriteLog(SendLogText(record));
     SendVoiceLinkRecord(kMessengerWindowClass, kMessengerWindowTitle, record);
 }
 

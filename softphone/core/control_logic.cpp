@@ -1,4 +1,4 @@
-#include "softphone/app/control_logic.h"
+#include "softphone/core/control_logic.h"
 
 namespace orvi::softphone {
 

@@ -1,4 +1,4 @@
-#include "softphone/app/string_table.h"
+#include "softphone/core/string_table.h"
 
 #include <cctype>
 #include <cstdlib>

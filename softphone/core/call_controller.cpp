@@ -1,12 +1,15 @@
-#include "softphone/app/call_controller.h"
+#include "softphone/core/call_controller.h"
 
-#include "softphone/app/messenger_link.h"
-#include "softphone/app/voice_app.h"
+#include "softphone/core/messenger_link.h"
+#include "softphone/core/voice_app.h"
 
 namespace orvi::softphone {
 
 CCallController::CCallController(CORVIVoiceApp& app, CallView& view)
-    : app_(app), view_(view), send_([](const VOICE_LINK_DATA& r) { SendToMessenger(r); }) {}
+    : app_(app),
+      view_(view),
+      send_([](const VOICE_LINK_DATA& r) { SendToMessenger(r); }),
+      quietSend_([](const VOICE_LINK_DATA& r) { SendToMessenger(r, false); }) {}
 
 void CCallController::OnCallState(unsigned code) {
     switch (code) {
@@ -192,6 +195,12 @@ void CCallController::SendStart() {
     if (send_) send_(r);
 }
 
+void CCallController::ResendStart(bool writeLog) {
+    const VOICE_LINK_DATA r = MakeVoiceRecord(kVoiceLinkFromSoftphone, VOICE_LINK_START);
+    const RecordSender& send = writeLog || !quietSend_ ? send_ : quietSend_;
+    if (send) send(r);
+}
+
 VOICE_LINK_DATA MakeDialRecord(const std::string& number, bool allowPrefix) {
     std::string digits;
     for (char c : number)
@@ -208,6 +217,7 @@ bool StartRecordResender::Tick(std::int64_t nowMs, bool identityKnown, bool mess
     if (identityKnown || !messengerPresent) return false;
     if (!appeared && nowMs - lastSentMs_ < kRetryMs) return false;
     lastSentMs_ = nowMs;
+    ++resends_;
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "softphone/app/voice_app.h"
+#include "softphone/core/voice_app.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,6 @@
 
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "softphone/app/voice_dlg.h"
 
 #ifndef ORVI_VERSION_MAJOR
 #define ORVI_VERSION_MAJOR 1
@@ -34,7 +33,7 @@ bool CORVIVoiceApp::InitInstance(int argc, char** argv) {
     SetProfileFile(nullptr);
     // A second start ends here, silently, before any window exists.
     if (!m_hMutex.Acquire(kSoftphoneInstanceName)) return false;
-    if (!RunMainWindow(argc, argv)) exitCode_ = 1;
+    if (!host_ || !host_->RunMainWindow(argc, argv)) exitCode_ = 1;
     return false;
 }
 

@@ -1,4 +1,4 @@
-#include "updater/updater_dialog.h"
+#include "updater/gui/updater_dialog.h"
 
 #include <wx/dcmemory.h>
 #include <wx/gauge.h>

@@ -9,9 +9,10 @@
 namespace orvi::softphone {
 
 // Looks the messenger's window up (anew on every call); when it exists, logs the record
-// and sends it (WM_COPYDATA, wParam 0, dwData 1, 1508 bytes). When it is missing nothing
-// is sent and nothing is logged. Callers fill a zeroed record with nMenu 2.
-void SendToMessenger(VOICE_LINK_DATA record);
+// (unless writeLog is false) and sends it (WM_COPYDATA, wParam 0, dwData 1, 1508 bytes).
+// When it is missing nothing is sent and nothing is logged. Callers fill a zeroed record
+// with nMenu 2.
+void SendToMessenger(VOICE_LINK_DATA record, bool writeLog = true);
 // True when the messenger's window exists.
 bool IsMessengerPresent();
 

@@ -100,7 +100,10 @@ class CCallController {
 public:
     CCallController(CORVIVoiceApp& app, CallView& view);
 
-    void SetSender(RecordSender sender) { send_ = std::move(sender); }
+    void SetSender(RecordSender sender) {
+        send_ = std::move(sender);
+        quietSend_ = nullptr;
+    }
 
     // WM_CALL_STATE.
     void OnCallState(unsigned code);
@@ -124,6 +127,8 @@ public:
     void SendReject();
     // The start record "S".
     void SendStart();
+    // The start record again, logged or not (a sender set with SetSender gets both).
+    void ResendStart(bool writeLog);
 
     int GetCallState() const { return callState_; }
     int GetReturnPage() const { return returnPage_; }
@@ -151,6 +156,7 @@ private:
     CORVIVoiceApp& app_;
     CallView& view_;
     RecordSender send_;
+    RecordSender quietSend_;  // the same without its log entry
     int callState_ = kCallIdle;
     int returnPage_ = kReturnDial;
     int callEnded_ = 0;
@@ -166,10 +172,13 @@ private:
 VOICE_LINK_DATA MakeDialRecord(const std::string& number, bool allowPrefix);
 
 // When to send the start record again. While the identity is empty the record goes out
-// every kRetryMs, and at once when the messenger's window appears.
+// every kRetryMs, and at once when the messenger's window appears. Of the records sent
+// again, the first and every tenth after it are logged (a messenger that never answers
+// would otherwise fill the log with one entry every few seconds).
 class StartRecordResender {
 public:
     static constexpr int kRetryMs = 3000;
+    static constexpr unsigned kLogEvery = 10;
     // The start record was sent (or tried) at nowMs, with the messenger's window present or not.
     void MarkSent(std::int64_t nowMs, bool messengerPresent) {
         lastSentMs_ = nowMs;
@@ -177,8 +186,13 @@ public:
     }
     // Called from a periodic timer: true when the record should go out now.
     bool Tick(std::int64_t nowMs, bool identityKnown, bool messengerPresent);
+    // After a Tick that said to send: whether that record is logged.
+    bool LogThisResend() const { return resends_ > 0 && (resends_ - 1) % kLogEvery == 0; }
+    // How many times Tick said to send.
+    unsigned Resends() const { return resends_; }
 
 private:
+    unsigned resends_ = 0;
     std::int64_t lastSentMs_ = INT64_MIN / 2;
     bool messengerSeen_ = false;
 };
