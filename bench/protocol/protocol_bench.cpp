@@ -20,7 +20,7 @@ namespace {
 using namespace orvi;
 
 std::unique_ptr<CNvPacket> LoginPacket() {
-    auto p = std::make_unique<CNvPacket>(CMD_LOGIN, 1);
+    auto p = std::make_unique<CNvPacket>(CMD_LOGIN, SUB_LOGIN_REQUEST);
     p->AddString("hong.gildong");
     p->AddString("q2Nk3VZ0yJxW8m1bC4fLtA==");
     p->AddString("P");
@@ -62,7 +62,7 @@ BENCHMARK(BM_MemcpyLoginFrame);
 
 // A received packet: the login reply (11 fields) or a list of 30 record lines.
 std::unique_ptr<CNvPacket> ReceivedPacket(bool list) {
-    CNvPacket p(list ? CMD_ORG_LIST : CMD_LOGIN, 2);
+    CNvPacket p(list ? CMD_ORG_LIST : CMD_LOGIN, SUB_LOGIN_ACCEPTED);
     if (list) {
         for (int i = 0; i < 30; ++i)
             p.AddString(std::to_string(1000 + i) + u8"\b홍길동\b과장\b개발팀\b010-1234-5678\bhong@varto.example\bO\bY");

@@ -33,15 +33,15 @@ bool IsSubsequence(const std::vector<W>& seq, const std::vector<W>& of) {
 }
 
 std::vector<W> LoginChain() {
-    return {MakeCommandWord(CMD_HELLO, 2),        MakeCommandWord(CMD_LOGIN, 2),
-            MakeCommandWord(CMD_LOGIN, 100),      MakeCommandWord(CMD_PROFILE, 22),
-            MakeCommandWord(CMD_CALL_SETTING, 22), MakeCommandWord(CMD_ORG_LIST, 2),
-            MakeCommandWord(CMD_ORG_LIST, 3),     MakeCommandWord(CMD_ORG_LIST, 4),
-            MakeCommandWord(CMD_ORG_LIST, 5),     MakeCommandWord(CMD_BUDDY_LIST, 2),
-            MakeCommandWord(CMD_BUDDY_LIST, 12),  MakeCommandWord(CMD_BUDDY_LIST, 13),
-            MakeCommandWord(CMD_CONTACT_LIST, 2), MakeCommandWord(CMD_CONTACT_LIST, 3),
-            MakeCommandWord(CMD_ROOM_LIST, 2),    MakeCommandWord(CMD_ROOM_LIST, 3),
-            MakeCommandWord(CMD_ROOM_LIST, 4)};
+    return {MakeCommandWord(CMD_HELLO, SUB_HELLO_READY),        MakeCommandWord(CMD_LOGIN, SUB_LOGIN_ACCEPTED),
+            MakeCommandWord(CMD_LOGIN, SUB_LOGIN_PHONE_INFO),      MakeCommandWord(CMD_PROFILE, SUB_PROFILE_SETTINGS_REPLY),
+            MakeCommandWord(CMD_CALL_SETTING, SUB_CALL_SETTING_REPLY), MakeCommandWord(CMD_ORG_LIST, SUB_ORG_LIST_USERS),
+            MakeCommandWord(CMD_ORG_LIST, SUB_ORG_LIST_DEPTS),     MakeCommandWord(CMD_ORG_LIST, SUB_ORG_LIST_LINKS),
+            MakeCommandWord(CMD_ORG_LIST, SUB_ORG_LIST_END),     MakeCommandWord(CMD_BUDDY_LIST, SUB_BUDDY_LIST_BUDDIES),
+            MakeCommandWord(CMD_BUDDY_LIST, SUB_BUDDY_LIST_USERS),  MakeCommandWord(CMD_BUDDY_LIST, SUB_BUDDY_LIST_USERS_END),
+            MakeCommandWord(CMD_CONTACT_LIST, SUB_CONTACT_LIST_CONTACTS), MakeCommandWord(CMD_CONTACT_LIST, SUB_CONTACT_LIST_END),
+            MakeCommandWord(CMD_ROOM_LIST, SUB_ROOM_LIST_ROOMS),    MakeCommandWord(CMD_ROOM_LIST, SUB_ROOM_LIST_MEMBERS),
+            MakeCommandWord(CMD_ROOM_LIST, SUB_ROOM_LIST_END)};
 }
 
 bool Contains(const std::vector<std::string>& texts, const std::string& text) {
@@ -54,14 +54,14 @@ TEST(SignIn, SavedAccountRunsTheWholeChainIntoTheStores) {
     SignInRig rig(server);
     FakeMainWindow& main = rig.windows->EnsureMainWindow();
     rig.Start();
-    ASSERT_TRUE(rig.PumpUntil([&] { return main.Count(CMD_ROOM_LIST, 4) == 1; }));
+    ASSERT_TRUE(rig.PumpUntil([&] { return main.Count(CMD_ROOM_LIST, SUB_ROOM_LIST_END) == 1; }));
     COrviAppCore& app = *rig.app;
     EXPECT_EQ(app.SessionsReady(), 1);
 
     // The server's packets arrived in the order of the chain, starting with the hello.
     const auto words = main.Commands();
     ASSERT_FALSE(words.empty());
-    EXPECT_EQ(words.front(), MakeCommandWord(CMD_HELLO, 2));
+    EXPECT_EQ(words.front(), MakeCommandWord(CMD_HELLO, SUB_HELLO_READY));
     EXPECT_TRUE(IsSubsequence(LoginChain(), words));
     EXPECT_EQ(app.cipher.Id(), 1);
     EXPECT_EQ(app.loginBusy.load(), 0);
@@ -99,7 +99,7 @@ TEST(SignIn, SavedAccountRunsTheWholeChainIntoTheStores) {
     _ST_INFO st;
     EXPECT_TRUE(GetUserStatusInfo(2, st));
     EXPECT_EQ(st.name, "이서연");
-    EXPECT_EQ(app.GetPhoneInfo().texts[0], "2001");
+    EXPECT_EQ(app.GetPhoneInfo().texts[login_phone_info::kExtension], "2001");
     EXPECT_EQ(app.options.CallSetting(1), "O");
     EXPECT_EQ(app.options.ReceiveDevice(), "L");
     EXPECT_EQ(app.GetServerInfo().ServerIP, "127.0.0.1");
@@ -144,12 +144,12 @@ TEST(SignIn, ServerDropReconnectsAndRunsTheChainAgain) {
     const int usersBefore = rig.app->org.Users().GetCount();
 
     ASSERT_EQ(PostTo(server.WebBase(), "/_test/msg/close"), 200);
-    ASSERT_TRUE(rig.PumpUntil([&] { return main.Count(CMD_ROOM_LIST, 4) == 2; }));
+    ASSERT_TRUE(rig.PumpUntil([&] { return main.Count(CMD_ROOM_LIST, SUB_ROOM_LIST_END) == 2; }));
     EXPECT_EQ(rig.app->SessionsReady(), 2);
     EXPECT_EQ(rig.app->ConnectSuccesses(), 2);
-    EXPECT_EQ(main.Count(CMD_HELLO, 2), 2);
-    EXPECT_EQ(main.Count(CMD_LOGIN, 2), 2);
-    EXPECT_EQ(main.Count(CMD_ROOM_LIST, 4), 2);
+    EXPECT_EQ(main.Count(CMD_HELLO, SUB_HELLO_READY), 2);
+    EXPECT_EQ(main.Count(CMD_LOGIN, SUB_LOGIN_ACCEPTED), 2);
+    EXPECT_EQ(main.Count(CMD_ROOM_LIST, SUB_ROOM_LIST_END), 2);
     // The kept stores are not doubled.
     EXPECT_EQ(rig.app->org.Users().GetCount(), usersBefore);
     EXPECT_EQ(rig.app->rooms.GetCount(), 3);
@@ -314,10 +314,10 @@ public:
         return n > 0 && ::send(fd_, frame.data(), static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
     }
     bool Login(const std::string& login, const std::string& password) {
-        CNvPacket hello(CMD_HELLO, 1);
+        CNvPacket hello(CMD_HELLO, SUB_HELLO_REQUEST);
         std::string field;
         if (!connected_ || !Send(hello, false) || !MakeLoginPasswordField(password, &key_, &field)) return false;
-        CNvPacket p(CMD_LOGIN, 1);
+        CNvPacket p(CMD_LOGIN, SUB_LOGIN_REQUEST);
         for (const char* s : {login.c_str(), field.c_str(), "P", " "}) p.AddString(s);
         p.AddInt(0);
         for (const char* s : {"KO", " ", "VARTO"}) p.AddString(s);
@@ -327,7 +327,7 @@ public:
         return Send(p, false);
     }
     bool Status(const std::string& letter) {
-        CNvPacket p(CMD_PRESENCE, 1);
+        CNvPacket p(CMD_PRESENCE, SUB_PRESENCE_SET);
         p.AddString("M");
         p.AddString(letter);
         return Send(p, true);

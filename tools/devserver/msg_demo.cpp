@@ -22,6 +22,7 @@
 namespace devserver {
 
 using orvi::CNvPacket;
+using namespace orvi;  // the command table: commands, sub-codes and field positions
 
 namespace {
 
@@ -29,7 +30,7 @@ DevContext* g_ctx = nullptr;
 
 DemoOrg& Org() { return SharedDemoOrg(*g_ctx); }
 
-// Presence subscriptions of the sessions (CMD_PRESENCE 31 / 34).
+// Presence subscriptions of the sessions (SUB_PRESENCE_WATCH / SUB_PRESENCE_UNWATCH).
 std::mutex g_watchMutex;
 std::map<int, std::set<int>> g_watches;  // session id -> watched users
 
@@ -126,7 +127,7 @@ void NotifyPresence(int user, const std::string& device, const std::string& lett
     ids.erase(exceptSession);
     ForSessions(ids, [&](MsgSession& s) {
         if (UserOf(s) == user) return;
-        SendFields(s, orvi::CMD_PRESENCE, 3, {device, letter}, user);
+        SendFields(s, CMD_PRESENCE, SUB_PRESENCE_CHANGED, {device, letter}, user);
     });
 }
 
@@ -163,7 +164,8 @@ void OnLogin(MsgSession& s) {
             mobile = u->mobile;
         }
     }
-    SendFields(s, orvi::CMD_LOGIN, 100, {ext, mobile, "127.0.0.1", "5060", ext, "", ""});
+    // The own phone record: the extension first.
+    SendFields(s, CMD_LOGIN, SUB_LOGIN_PHONE_INFO, {ext, mobile, "127.0.0.1", "5060", ext, "", ""});
     NotifyPresence(user, "M", "O", s.Id());
 }
 
@@ -180,17 +182,18 @@ void OnProfile(MsgSession& s, CNvPacket& p) {
     const int user = UserOf(s);
     DemoOrg& org = Org();
     switch (p.SubCode()) {
-        case 21: {
+        case SUB_PROFILE_SETTINGS: {
             std::string device = "L";
             {
                 std::lock_guard<std::mutex> lock(org.Mutex());
                 if (const DemoUser* u = org.FindUser(user)) device = u->receiveDevice;
             }
-            SendFields(s, orvi::CMD_PROFILE, 22, {device});
+            SendFields(s, CMD_PROFILE, SUB_PROFILE_SETTINGS_REPLY, {device});
             break;
         }
-        case 1: {
-            const std::string kind = p.GetString(0), value = p.GetString(1);
+        case SUB_PROFILE_CHANGE: {
+            const std::string kind = p.GetString(profile_change::kKind);
+            const std::string value = p.GetString(profile_change::kValue);
             {
                 std::lock_guard<std::mutex> lock(org.Mutex());
                 for (auto& u : org.users)
@@ -199,20 +202,22 @@ void OnProfile(MsgSession& s, CNvPacket& p) {
                         if (kind == "I") u.photo = value;
                     }
             }
-            SendFields(s, orvi::CMD_PROFILE, 2, {kind, value});
+            SendFields(s, CMD_PROFILE, SUB_PROFILE_CHANGED, {kind, value});
             std::set<int> ids = PresenceFollowers(user);
             ids.erase(s.Id());
-            ForSessions(ids, [&](MsgSession& o) { SendFields(o, orvi::CMD_PROFILE, 3, {kind, value}, user); });
+            ForSessions(ids, [&](MsgSession& o) {
+                SendFields(o, CMD_PROFILE, SUB_PROFILE_CHANGED_OTHER, {kind, value}, user);
+            });
             break;
         }
-        case 23: {
-            const std::string device = p.GetString(0);
+        case SUB_PROFILE_DEVICE: {
+            const std::string device = p.GetString(profile_device::kDevice);
             {
                 std::lock_guard<std::mutex> lock(org.Mutex());
                 for (auto& u : org.users)
                     if (u.seq == user) u.receiveDevice = device;
             }
-            SendFields(s, orvi::CMD_PROFILE, 2, {"D", device});
+            SendFields(s, CMD_PROFILE, SUB_PROFILE_CHANGED, {"D", device});
             break;
         }
         default: break;
@@ -223,23 +228,24 @@ void OnCallSetting(MsgSession& s, CNvPacket& p) {
     const int user = UserOf(s);
     DemoOrg& org = Org();
     std::vector<std::string> texts;
-    if (p.SubCode() == 21) {
+    if (p.SubCode() == SUB_CALL_SETTING_GET) {
         std::lock_guard<std::mutex> lock(org.Mutex());
         texts = org.callSettings[user];
-    } else if (p.SubCode() == 23) {
-        for (int i = 0; i < 7; ++i) texts.push_back(p.GetString(i));
+    } else if (p.SubCode() == SUB_CALL_SETTING_SAVE) {
+        for (int i = 0; i < call_settings::kCount; ++i) texts.push_back(p.GetString(i));
         std::lock_guard<std::mutex> lock(org.Mutex());
         org.callSettings[user] = texts;
     } else {
         return;
     }
-    texts.resize(7);
-    SendFields(s, orvi::CMD_CALL_SETTING, p.SubCode() == 21 ? 22 : 24, texts);
+    texts.resize(call_settings::kCount);
+    SendFields(s, CMD_CALL_SETTING,
+               p.SubCode() == SUB_CALL_SETTING_GET ? SUB_CALL_SETTING_REPLY : SUB_CALL_SETTING_SAVED, texts);
 }
 
 void OnOrgList(MsgSession& s, CNvPacket& p) {
-    if (p.SubCode() != 1) return;
-    const std::string clientVersion = p.GetString(0);
+    if (p.SubCode() != SUB_ORG_LIST_REQUEST) return;
+    const std::string clientVersion = p.GetString(org_list_request::kVersion);
     DemoOrg& org = Org();
     std::vector<std::string> users, depts, links;
     std::string version;
@@ -255,15 +261,15 @@ void OnOrgList(MsgSession& s, CNvPacket& p) {
         }
     }
     if (clientVersion != version) {
-        SendLines(s, orvi::CMD_ORG_LIST, 2, {}, users, false);
-        SendLines(s, orvi::CMD_ORG_LIST, 3, {}, depts, false);
-        SendLines(s, orvi::CMD_ORG_LIST, 4, {}, links, false);
+        SendLines(s, CMD_ORG_LIST, SUB_ORG_LIST_USERS, {}, users, false);
+        SendLines(s, CMD_ORG_LIST, SUB_ORG_LIST_DEPTS, {}, depts, false);
+        SendLines(s, CMD_ORG_LIST, SUB_ORG_LIST_LINKS, {}, links, false);
     }
-    SendFields(s, orvi::CMD_ORG_LIST, 5, {version});
+    SendFields(s, CMD_ORG_LIST, SUB_ORG_LIST_END, {version});
 }
 
 void OnBuddyList(MsgSession& s, CNvPacket& p) {
-    if (p.SubCode() != 11 && p.SubCode() != 1) return;
+    if (p.SubCode() != SUB_BUDDY_LIST_REQUEST && p.SubCode() != SUB_BUDDY_LIST_REQUEST_ALL) return;
     const int user = UserOf(s);
     const std::vector<SessInfo> sessions = SignedInSessions();
     DemoOrg& org = Org();
@@ -277,13 +283,13 @@ void OnBuddyList(MsgSession& s, CNvPacket& p) {
             userLines.push_back(org.UserBuddyLine(*u, b, "X"));
         }
     }
-    SendLines(s, orvi::CMD_BUDDY_LIST, 2, {}, buddyLines, false);
-    SendLines(s, orvi::CMD_BUDDY_LIST, 12, {}, userLines, false);
-    SendFields(s, orvi::CMD_BUDDY_LIST, 13, {"B" + std::to_string(buddyLines.size())});
+    SendLines(s, CMD_BUDDY_LIST, SUB_BUDDY_LIST_BUDDIES, {}, buddyLines, false);
+    SendLines(s, CMD_BUDDY_LIST, SUB_BUDDY_LIST_USERS, {}, userLines, false);
+    SendFields(s, CMD_BUDDY_LIST, SUB_BUDDY_LIST_USERS_END, {"B" + std::to_string(buddyLines.size())});
 }
 
 void OnContactList(MsgSession& s, CNvPacket& p) {
-    if (p.SubCode() != 1) return;
+    if (p.SubCode() != SUB_CONTACT_LIST_REQUEST) return;
     const int user = UserOf(s);
     DemoOrg& org = Org();
     std::vector<std::string> lines;
@@ -293,12 +299,12 @@ void OnContactList(MsgSession& s, CNvPacket& p) {
         if (it != org.contacts.end())
             for (const auto& c : it->second) lines.push_back(org.ContactLine(c));
     }
-    SendLines(s, orvi::CMD_CONTACT_LIST, 2, {}, lines, false);
-    SendFields(s, orvi::CMD_CONTACT_LIST, 3, {"C" + std::to_string(lines.size())});
+    SendLines(s, CMD_CONTACT_LIST, SUB_CONTACT_LIST_CONTACTS, {}, lines, false);
+    SendFields(s, CMD_CONTACT_LIST, SUB_CONTACT_LIST_END, {"C" + std::to_string(lines.size())});
 }
 
 void OnRoomList(MsgSession& s, CNvPacket& p) {
-    if (p.SubCode() != 1) return;
+    if (p.SubCode() != SUB_ROOM_LIST_REQUEST) return;
     const int user = UserOf(s);
     DemoOrg& org = Org();
     std::vector<std::string> roomLines;
@@ -316,9 +322,9 @@ void OnRoomList(MsgSession& s, CNvPacket& p) {
             members.emplace_back(std::to_string(r.id), std::move(lines));
         }
     }
-    SendLines(s, orvi::CMD_ROOM_LIST, 2, {}, roomLines, false);
-    for (const auto& [id, lines] : members) SendLines(s, orvi::CMD_ROOM_LIST, 3, {id}, lines);
-    SendFields(s, orvi::CMD_ROOM_LIST, 4, {"R" + std::to_string(roomLines.size())});
+    SendLines(s, CMD_ROOM_LIST, SUB_ROOM_LIST_ROOMS, {}, roomLines, false);
+    for (const auto& [id, lines] : members) SendLines(s, CMD_ROOM_LIST, SUB_ROOM_LIST_MEMBERS, {id}, lines);
+    SendFields(s, CMD_ROOM_LIST, SUB_ROOM_LIST_END, {"R" + std::to_string(roomLines.size())});
 }
 
 // ---- presence, buddies, search ----
@@ -326,14 +332,15 @@ void OnRoomList(MsgSession& s, CNvPacket& p) {
 void OnPresence(MsgSession& s, CNvPacket& p) {
     const int user = UserOf(s);
     switch (p.SubCode()) {
-        case 1: {
-            const std::string device = p.GetString(0), letter = p.GetString(1);
+        case SUB_PRESENCE_SET: {
+            const std::string device = p.GetString(presence_status::kDevice);
+            const std::string letter = p.GetString(presence_status::kStatus);
             if (letter.empty()) break;
             s.SetStatus(letter);
             NotifyPresence(user, device.empty() ? std::string("M") : device, letter, s.Id());
             break;
         }
-        case 11: {
+        case SUB_PRESENCE_BUDDIES: {
             std::vector<int> seqs;
             {
                 DemoOrg& org = Org();
@@ -343,27 +350,27 @@ void OnPresence(MsgSession& s, CNvPacket& p) {
             const auto sessions = SignedInSessions();
             std::vector<std::string> lines;
             for (int seq : seqs) lines.push_back(JoinRecord({std::to_string(seq), PresenceOf(seq, sessions), "X"}));
-            SendLines(s, orvi::CMD_PRESENCE, 12, {}, lines);
+            SendLines(s, CMD_PRESENCE, SUB_PRESENCE_BUDDIES_REPLY, {}, lines);
             break;
         }
-        case 31:
-        case 34: {
+        case SUB_PRESENCE_WATCH:
+        case SUB_PRESENCE_UNWATCH: {
             std::vector<int> seqs;
             for (int i = 0, n = p.GetFieldCount(); i < n; ++i) seqs.push_back(p.GetInt(i));
             {
                 std::lock_guard<std::mutex> lock(g_watchMutex);
                 auto& w = g_watches[s.Id()];
                 for (int seq : seqs) {
-                    if (p.SubCode() == 31) w.insert(seq);
+                    if (p.SubCode() == SUB_PRESENCE_WATCH) w.insert(seq);
                     else w.erase(seq);
                 }
             }
-            if (p.SubCode() == 31) {
+            if (p.SubCode() == SUB_PRESENCE_WATCH) {
                 const auto sessions = SignedInSessions();
                 std::vector<std::string> lines;
                 for (int seq : seqs)
                     lines.push_back(JoinRecord({std::to_string(seq), PresenceOf(seq, sessions), "X", "X"}));
-                SendLines(s, orvi::CMD_PRESENCE, 32, {}, lines);
+                SendLines(s, CMD_PRESENCE, SUB_PRESENCE_WATCH_REPLY, {}, lines);
             }
             break;
         }
@@ -373,10 +380,10 @@ void OnPresence(MsgSession& s, CNvPacket& p) {
 
 void OnBuddy(MsgSession& s, CNvPacket& p) {
     const int owner = UserOf(s);
-    const int seq = p.GetInt(0);
+    const int seq = p.GetInt(buddy_user::kUserSeq);  // every buddy request starts with the user
     DemoOrg& org = Org();
     switch (p.SubCode()) {
-        case 1: {
+        case SUB_BUDDY_ADD: {
             std::string line;
             {
                 std::lock_guard<std::mutex> lock(org.Mutex());
@@ -391,13 +398,13 @@ void OnBuddy(MsgSession& s, CNvPacket& p) {
                 line = org.UserBuddyLine(*u, *b, "X");
             }
             if (line.empty()) {
-                SendFields(s, orvi::CMD_BUDDY, orvi::SUB_ERROR, {});
+                SendFields(s, CMD_BUDDY, SUB_ERROR, {});
                 break;
             }
-            SendFields(s, orvi::CMD_BUDDY, 2, {line});
+            SendFields(s, CMD_BUDDY, SUB_BUDDY_ADDED, {line});
             break;
         }
-        case 11: {
+        case SUB_BUDDY_DELETE: {
             {
                 std::lock_guard<std::mutex> lock(org.Mutex());
                 if (DemoBuddy* b = org.FindBuddy(owner, seq)) {
@@ -405,18 +412,18 @@ void OnBuddy(MsgSession& s, CNvPacket& p) {
                     b->favourite = false;
                 }
             }
-            CNvPacket r(orvi::CMD_BUDDY, 12);
+            CNvPacket r(CMD_BUDDY, SUB_BUDDY_DELETED);
             r.AddInt(seq);
             s.Send(r);
             break;
         }
-        case 21: {
-            const bool fav = p.GetString(1) == "Y";
+        case SUB_BUDDY_FAVOURITE: {
+            const bool fav = p.GetString(buddy_favourite::kFavourite) == "Y";
             {
                 std::lock_guard<std::mutex> lock(org.Mutex());
                 if (DemoBuddy* b = org.FindBuddy(owner, seq)) b->favourite = fav;
             }
-            CNvPacket r(orvi::CMD_BUDDY, 22);
+            CNvPacket r(CMD_BUDDY, SUB_BUDDY_FAVOURITE_SET);
             r.AddInt(seq);
             r.AddString(fav ? "Y" : "N");
             s.Send(r);
@@ -427,9 +434,9 @@ void OnBuddy(MsgSession& s, CNvPacket& p) {
 }
 
 void OnUserSearch(MsgSession& s, CNvPacket& p) {
-    if (p.SubCode() != 14) return;
-    const std::string echo = p.GetString(0);
-    const std::string text = p.GetString(1);
+    if (p.SubCode() != SUB_USER_SEARCH_REQUEST) return;
+    const std::string echo = p.GetString(user_search_request::kEcho);
+    const std::string text = p.GetString(user_search_request::kText);
     std::vector<std::string> lines;
     {
         const auto sessions = SignedInSessions();
@@ -437,8 +444,8 @@ void OnUserSearch(MsgSession& s, CNvPacket& p) {
         std::lock_guard<std::mutex> lock(org.Mutex());
         for (const DemoUser* u : org.Search(text, 100)) lines.push_back(org.UserFullLine(*u, PresenceOf(u->seq, sessions)));
     }
-    SendLines(s, orvi::CMD_USER_SEARCH, 15, {echo}, lines);
-    SendFields(s, orvi::CMD_USER_SEARCH, 16, {echo});
+    SendLines(s, CMD_USER_SEARCH, SUB_USER_SEARCH_RESULTS, {echo}, lines);
+    SendFields(s, CMD_USER_SEARCH, SUB_USER_SEARCH_END, {echo});
 }
 
 // ---- rooms and chat ----
@@ -462,25 +469,25 @@ void SendRoomDetail(MsgSession& s, std::int64_t id) {
         for (const auto& m : r->members)
             if (const DemoUser* u = org.FindUser(m.userSeq)) memberLines.push_back(org.MemberLine(*u, m));
     }
-    SendFields(s, orvi::CMD_ROOM, 22, {std::to_string(id), roomLine});
-    SendLines(s, orvi::CMD_ROOM, 23, {std::to_string(id)}, memberLines);
+    SendFields(s, CMD_ROOM, SUB_ROOM_RECORD, {std::to_string(id), roomLine});
+    SendLines(s, CMD_ROOM, SUB_ROOM_MEMBER_LINES, {std::to_string(id)}, memberLines);
 }
 
 void OnRoom(MsgSession& s, CNvPacket& p) {
     const int user = UserOf(s);
     DemoOrg& org = Org();
     const std::uint16_t sub = p.SubCode();
-    if (sub == 1 || sub == 11) {
+    if (sub == SUB_ROOM_CREATE || sub == SUB_ROOM_INVITE) {
         std::int64_t id = 0;
         std::string tag;
         std::vector<int> invited;
         int first = 0;
-        if (sub == 1) {
-            tag = p.GetString(0);
-            first = 1;
+        if (sub == SUB_ROOM_CREATE) {
+            tag = p.GetString(room_create::kTag);
+            first = room_create::kMembers;
         } else {
-            id = std::atoll(p.GetString(0).c_str());
-            first = 1;
+            id = std::atoll(p.GetString(room_invite::kRoomId).c_str());
+            first = room_invite::kUsers;
         }
         for (int i = first, n = p.GetFieldCount(); i < n; ++i) invited.push_back(p.GetInt(i));
         std::vector<std::string> lines;
@@ -488,7 +495,7 @@ void OnRoom(MsgSession& s, CNvPacket& p) {
         {
             std::lock_guard<std::mutex> lock(org.Mutex());
             DemoRoom* r = nullptr;
-            if (sub == 1) {
+            if (sub == SUB_ROOM_CREATE) {
                 DemoRoom room;
                 room.id = org.nextRoomId++;
                 std::set<int> members(invited.begin(), invited.end());
@@ -514,20 +521,22 @@ void OnRoom(MsgSession& s, CNvPacket& p) {
             notify = ActiveMembersOf(*r);
         }
         notify.erase(user);
-        if (sub == 1) SendFields(s, orvi::CMD_ROOM, 2, {tag, std::to_string(id)});
-        else SendLines(s, orvi::CMD_ROOM, 12, {std::to_string(id)}, lines);
-        ForSessions(SessionsOfUsers(notify),
-                    [&](MsgSession& o) { SendLines(o, orvi::CMD_ROOM, 13, {std::to_string(id)}, lines); });
+        if (sub == SUB_ROOM_CREATE) SendFields(s, CMD_ROOM, SUB_ROOM_CREATED, {tag, std::to_string(id)});
+        else SendLines(s, CMD_ROOM, SUB_ROOM_INVITE_REPLY, {std::to_string(id)}, lines);
+        ForSessions(SessionsOfUsers(notify), [&](MsgSession& o) {
+            SendLines(o, CMD_ROOM, SUB_ROOM_INVITE_NOTICE, {std::to_string(id)}, lines);
+        });
         return;
     }
-    const std::string idText = p.GetString(0);
+    // The other room requests start with the room id.
+    const std::string idText = p.GetString(room_id::kRoomId);
     const std::int64_t id = std::atoll(idText.c_str());
     switch (sub) {
-        case 21:
+        case SUB_ROOM_INFO:
             SendRoomDetail(s, id);
             break;
-        case 31: {
-            const std::string title = p.GetString(1);
+        case SUB_ROOM_TITLE: {
+            const std::string title = p.GetString(room_title::kTitle);
             std::set<int> members;
             {
                 std::lock_guard<std::mutex> lock(org.Mutex());
@@ -537,11 +546,12 @@ void OnRoom(MsgSession& s, CNvPacket& p) {
                 r->titleFlag = true;
                 members = ActiveMembersOf(*r);
             }
-            ForSessions(SessionsOfUsers(members),
-                        [&](MsgSession& o) { SendFields(o, orvi::CMD_ROOM, 32, {idText, title, "Y"}, user); });
+            ForSessions(SessionsOfUsers(members), [&](MsgSession& o) {
+                SendFields(o, CMD_ROOM, SUB_ROOM_TITLE_SET, {idText, title, "Y"}, user);
+            });
             break;
         }
-        case 51: {
+        case SUB_ROOM_LEAVE: {
             std::set<int> members;
             {
                 std::lock_guard<std::mutex> lock(org.Mutex());
@@ -550,139 +560,149 @@ void OnRoom(MsgSession& s, CNvPacket& p) {
                 if (DemoRoomMember* m = r->FindMember(user)) m->active = false;
                 members = ActiveMembersOf(*r);
             }
-            SendFields(s, orvi::CMD_ROOM, 52, {idText}, user);
+            SendFields(s, CMD_ROOM, SUB_ROOM_LEFT, {idText}, user);
             members.erase(user);
             ForSessions(SessionsOfUsers(members),
-                        [&](MsgSession& o) { SendFields(o, orvi::CMD_ROOM, 53, {idText}, user); });
+                        [&](MsgSession& o) { SendFields(o, CMD_ROOM, SUB_ROOM_LEFT_NOTICE, {idText}, user); });
             break;
         }
         default: break;
     }
 }
 
-void OnChat(MsgSession& s, CNvPacket& p) {
+// The room's events, for a member.
+void SendChatEvents(MsgSession& s, const std::string& idText, std::int64_t id) {
     const int user = UserOf(s);
     DemoOrg& org = Org();
-    const std::string idText = p.GetString(0);
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(org.Mutex());
+        DemoRoom* r = org.FindRoom(id);
+        if (!r || !r->FindMember(user)) return;
+        for (const auto& e : r->events) lines.push_back(org.EventLine(e));
+    }
+    SendLines(s, CMD_CHAT, SUB_CHAT_EVENT_LIST, {idText}, lines);
+    SendFields(s, CMD_CHAT, SUB_CHAT_EVENT_LIST_END, {idText});
+}
+
+// Stores a new event of an active member; a one-to-one room comes back for a member who
+// had left it. False when the room or the membership is not there.
+bool StoreChatEvent(int user, std::int64_t id, CNvPacket& p, DemoEvent* e, std::set<int>* members,
+                    int* count) {
+    DemoOrg& org = Org();
+    std::lock_guard<std::mutex> lock(org.Mutex());
+    DemoRoom* r = org.FindRoom(id);
+    if (!r || !r->HasActiveMember(user)) return false;
+    e->seq = org.nextEventSeq++;
+    e->kind = p.GetString(chat_send::kKind);
+    e->sender = user;
+    e->time = NowStamp();
+    e->message = p.GetString(chat_send::kContent);
+    r->events.push_back(*e);
+    if (DemoRoomMember* m = r->FindMember(user)) m->readMark = e->seq;
+    if (r->kind == "S")
+        for (auto& m : r->members) m.active = true;
+    *members = ActiveMembersOf(*r);
+    *count = r->ActiveCount();
+    return true;
+}
+
+std::unique_ptr<CNvPacket> ChatEventPacket(std::uint16_t sub, int user, const std::string& idText, const DemoEvent& e,
+                                           int count) {
+    auto q = std::make_unique<CNvPacket>(CMD_CHAT, sub);
+    q->SetActingUser(user);
+    q->AddString(idText);     // chat_event::kRoomId
+    q->AddInt(e.seq);         // kEventSeq
+    q->AddString(e.kind);     // kKind
+    q->AddString(e.time);     // kTime
+    q->AddString(e.message);  // kMessage
+    q->AddInt(count);         // kExtra
+    q->AddString("N");        // kRelayFlag
+    return q;
+}
+
+void SendChatMessage(MsgSession& s, CNvPacket& p, const std::string& idText, std::int64_t id) {
+    const int user = UserOf(s);
+    DemoEvent e;
+    std::set<int> members;
+    int count = 0;
+    if (!StoreChatEvent(user, id, p, &e, &members, &count)) return;
+    s.Send(*ChatEventPacket(SUB_CHAT_SENT, user, idText, e, count));
+    members.erase(user);
+    ForSessions(SessionsOfUsers(members),
+                [&](MsgSession& o) { o.Send(*ChatEventPacket(SUB_CHAT_NEW, user, idText, e, count)); });
+}
+
+// A room id and a number (read mark, event number) from the acting user.
+void SendRoomNumber(MsgSession& o, std::uint16_t sub, int user, const std::string& idText, int number) {
+    CNvPacket q(CMD_CHAT, sub);
+    q.SetActingUser(user);
+    q.AddString(idText);
+    q.AddInt(number);
+    o.Send(q);
+}
+
+void MarkChatRead(MsgSession& s, CNvPacket& p, const std::string& idText, std::int64_t id) {
+    const int user = UserOf(s);
+    const int mark = p.GetInt(chat_read::kMark);
+    DemoOrg& org = Org();
+    std::set<int> members;
+    {
+        std::lock_guard<std::mutex> lock(org.Mutex());
+        DemoRoom* r = org.FindRoom(id);
+        if (!r) return;
+        if (DemoRoomMember* m = r->FindMember(user)) m->readMark = std::max(m->readMark, mark);
+        members = ActiveMembersOf(*r);
+    }
+    SendRoomNumber(s, SUB_CHAT_READ_REPLY, user, idText, mark);
+    members.erase(user);
+    ForSessions(SessionsOfUsers(members),
+                [&](MsgSession& o) { SendRoomNumber(o, SUB_CHAT_READ_NOTICE, user, idText, mark); });
+}
+
+// Deletes one of the user's own events; every active member hears of it.
+void DeleteChatEvent(MsgSession& s, CNvPacket& p, const std::string& idText, std::int64_t id) {
+    const int user = UserOf(s);
+    const int seq = p.GetInt(chat_delete::kEventSeq);
+    DemoOrg& org = Org();
+    std::set<int> members;
+    {
+        std::lock_guard<std::mutex> lock(org.Mutex());
+        DemoRoom* r = org.FindRoom(id);
+        if (!r) return;
+        for (auto it = r->events.begin(); it != r->events.end(); ++it)
+            if (it->seq == seq && it->sender == user) {
+                r->events.erase(it);
+                break;
+            }
+        members = ActiveMembersOf(*r);
+    }
+    ForSessions(SessionsOfUsers(members),
+                [&](MsgSession& o) { SendRoomNumber(o, SUB_CHAT_DELETED, user, idText, seq); });
+}
+
+void OnChat(MsgSession& s, CNvPacket& p) {
+    // Every chat request starts with the room id.
+    const std::string idText = p.GetString(chat_events::kRoomId);
     const std::int64_t id = std::atoll(idText.c_str());
     switch (p.SubCode()) {
-        case 1: {
-            std::vector<std::string> lines;
-            {
-                std::lock_guard<std::mutex> lock(org.Mutex());
-                DemoRoom* r = org.FindRoom(id);
-                if (!r || !r->FindMember(user)) return;
-                for (const auto& e : r->events) lines.push_back(org.EventLine(e));
-            }
-            SendLines(s, orvi::CMD_CHAT, 2, {idText}, lines);
-            SendFields(s, orvi::CMD_CHAT, 3, {idText});
-            break;
-        }
-        case 11: {
-            DemoEvent e;
-            std::set<int> members;
-            int count = 0;
-            bool reopened = false;
-            {
-                std::lock_guard<std::mutex> lock(org.Mutex());
-                DemoRoom* r = org.FindRoom(id);
-                if (!r || !r->HasActiveMember(user)) return;
-                e.seq = org.nextEventSeq++;
-                e.kind = p.GetString(1);
-                e.sender = user;
-                e.time = NowStamp();
-                e.message = p.GetString(2);
-                r->events.push_back(e);
-                if (DemoRoomMember* m = r->FindMember(user)) m->readMark = e.seq;
-                // A one-to-one room comes back for a member who had left it.
-                if (r->kind == "S")
-                    for (auto& m : r->members)
-                        if (!m.active) {
-                            m.active = true;
-                            reopened = true;
-                        }
-                members = ActiveMembersOf(*r);
-                count = r->ActiveCount();
-            }
-            (void)reopened;
-            auto make = [&](std::uint16_t sub) {
-                auto q = std::make_unique<CNvPacket>(orvi::CMD_CHAT, sub);
-                q->SetActingUser(user);
-                q->AddString(idText);
-                q->AddInt(e.seq);
-                q->AddString(e.kind);
-                q->AddString(e.time);
-                q->AddString(e.message);
-                q->AddInt(count);
-                q->AddString("N");
-                return q;
-            };
-            s.Send(*make(12));
-            members.erase(user);
-            ForSessions(SessionsOfUsers(members), [&](MsgSession& o) { o.Send(*make(13)); });
-            break;
-        }
-        case 21: {
-            const int mark = p.GetInt(1);
-            std::set<int> members;
-            {
-                std::lock_guard<std::mutex> lock(org.Mutex());
-                DemoRoom* r = org.FindRoom(id);
-                if (!r) return;
-                if (DemoRoomMember* m = r->FindMember(user)) m->readMark = std::max(m->readMark, mark);
-                members = ActiveMembersOf(*r);
-            }
-            CNvPacket reply(orvi::CMD_CHAT, 22);
-            reply.SetActingUser(user);
-            reply.AddString(idText);
-            reply.AddInt(mark);
-            s.Send(reply);
-            members.erase(user);
-            ForSessions(SessionsOfUsers(members), [&](MsgSession& o) {
-                CNvPacket q(orvi::CMD_CHAT, 23);
-                q.SetActingUser(user);
-                q.AddString(idText);
-                q.AddInt(mark);
-                o.Send(q);
-            });
-            break;
-        }
-        case 31: {
-            const int seq = p.GetInt(1);
-            std::set<int> members;
-            {
-                std::lock_guard<std::mutex> lock(org.Mutex());
-                DemoRoom* r = org.FindRoom(id);
-                if (!r) return;
-                for (auto it = r->events.begin(); it != r->events.end(); ++it)
-                    if (it->seq == seq && it->sender == user) {
-                        r->events.erase(it);
-                        break;
-                    }
-                members = ActiveMembersOf(*r);
-            }
-            ForSessions(SessionsOfUsers(members), [&](MsgSession& o) {
-                CNvPacket q(orvi::CMD_CHAT, 32);
-                q.SetActingUser(user);
-                q.AddString(idText);
-                q.AddInt(seq);
-                o.Send(q);
-            });
-            break;
-        }
+        case SUB_CHAT_EVENTS: SendChatEvents(s, idText, id); break;
+        case SUB_CHAT_SEND: SendChatMessage(s, p, idText, id); break;
+        case SUB_CHAT_READ: MarkChatRead(s, p, idText, id); break;
+        case SUB_CHAT_DELETE: DeleteChatEvent(s, p, idText, id); break;
         default: break;
     }
 }
 
 void OnVoice(MsgSession& s, CNvPacket& p) {
-    if (p.SubCode() == 1) {
-        CNvPacket r(orvi::CMD_VOICE, 2);
-        r.AddString(p.GetString(0));
-        r.AddString(p.GetString(1));
+    if (p.SubCode() == SUB_VOICE_REQUEST) {
+        CNvPacket r(CMD_VOICE, SUB_VOICE_REPLY);
+        r.AddString(p.GetString(voice_request::kText1));
+        r.AddString(p.GetString(voice_request::kText2));
         r.AddInt(0);
         s.Send(r);
-    } else if (p.SubCode() == 3) {
-        SendFields(s, orvi::CMD_VOICE, 4, {p.GetString(0)});
+    } else if (p.SubCode() == SUB_VOICE_GROUP) {
+        SendFields(s, CMD_VOICE, SUB_VOICE_GROUP_REPLY, {p.GetString(voice_group::kText1)});
     }
 }
 
@@ -731,7 +751,9 @@ void RegisterDemoTestRoutes(DevContext& ctx) {
             line = org.UserBuddyLine(*u, *b, "X");
         }
         ForSessions(SessionsOfUsers({owner}), [&](MsgSession& s) {
-            CNvPacket q(orvi::CMD_BUDDY, op == "add" ? 2 : op == "remove" ? 12 : 22);
+            CNvPacket q(CMD_BUDDY, op == "add"      ? SUB_BUDDY_ADDED
+                                   : op == "remove" ? SUB_BUDDY_DELETED
+                                                    : SUB_BUDDY_FAVOURITE_SET);
             if (op == "add") {
                 q.AddString(line);
             } else {
@@ -745,7 +767,7 @@ void RegisterDemoTestRoutes(DevContext& ctx) {
     ctx.web->Post("/_test/demo/logout", [](const httplib::Request& req, httplib::Response& res) {
         const int user = IntParam(req, "user"), code = IntParam(req, "code");
         ForSessions(SessionsOfUsers({user}), [&](MsgSession& s) {
-            CNvPacket q(orvi::CMD_LOGOUT, 2);
+            CNvPacket q(CMD_LOGOUT, SUB_LOGOUT_FORCED);
             q.AddInt(code);
             s.Send(q);
         });
@@ -761,18 +783,18 @@ void InstallDemoMessaging(DevContext& ctx) {
     SetAccountLookup(LookupAccount);
     SetLoginHook(OnLogin);
     SetCloseHook(OnClose);
-    RegisterCommandHandler(orvi::CMD_PROFILE, OnProfile);
-    RegisterCommandHandler(orvi::CMD_CALL_SETTING, OnCallSetting);
-    RegisterCommandHandler(orvi::CMD_ORG_LIST, OnOrgList);
-    RegisterCommandHandler(orvi::CMD_BUDDY_LIST, OnBuddyList);
-    RegisterCommandHandler(orvi::CMD_CONTACT_LIST, OnContactList);
-    RegisterCommandHandler(orvi::CMD_ROOM_LIST, OnRoomList);
-    RegisterCommandHandler(orvi::CMD_PRESENCE, OnPresence);
-    RegisterCommandHandler(orvi::CMD_BUDDY, OnBuddy);
-    RegisterCommandHandler(orvi::CMD_USER_SEARCH, OnUserSearch);
-    RegisterCommandHandler(orvi::CMD_ROOM, OnRoom);
-    RegisterCommandHandler(orvi::CMD_CHAT, OnChat);
-    RegisterCommandHandler(orvi::CMD_VOICE, OnVoice);
+    RegisterCommandHandler(CMD_PROFILE, OnProfile);
+    RegisterCommandHandler(CMD_CALL_SETTING, OnCallSetting);
+    RegisterCommandHandler(CMD_ORG_LIST, OnOrgList);
+    RegisterCommandHandler(CMD_BUDDY_LIST, OnBuddyList);
+    RegisterCommandHandler(CMD_CONTACT_LIST, OnContactList);
+    RegisterCommandHandler(CMD_ROOM_LIST, OnRoomList);
+    RegisterCommandHandler(CMD_PRESENCE, OnPresence);
+    RegisterCommandHandler(CMD_BUDDY, OnBuddy);
+    RegisterCommandHandler(CMD_USER_SEARCH, OnUserSearch);
+    RegisterCommandHandler(CMD_ROOM, OnRoom);
+    RegisterCommandHandler(CMD_CHAT, OnChat);
+    RegisterCommandHandler(CMD_VOICE, OnVoice);
     RegisterDemoTestRoutes(ctx);
 }
 

@@ -218,9 +218,9 @@ public:
     void HandleLogin(CNvPacket& packet);
     void Refuse(std::uint16_t command, int code, int value, const std::string& text) {
         CNvPacket reply(command, orvi::SUB_ERROR);
-        reply.AddInt(code);
-        reply.AddInt(value);
-        reply.AddString(text);
+        reply.AddInt(code);      // refusal::kCode
+        reply.AddInt(value);     // refusal::kValue
+        reply.AddString(text);   // refusal::kText
         Send(reply);
     }
 
@@ -272,9 +272,10 @@ void DoTestAction(Session& s, std::uint16_t action, const CNvPacket* request, in
             break;
         }
         case kTestRefuse: {
-            int code = request ? request->GetInt(0) : arg;
-            int value = request ? request->GetInt(1) : 0;
-            std::string text = request ? request->GetString(2) : std::string();
+            // The request carries what the refusal is to carry, in the refusal's order.
+            int code = request ? request->GetInt(orvi::refusal::kCode) : arg;
+            int value = request ? request->GetInt(orvi::refusal::kValue) : 0;
+            std::string text = request ? request->GetString(orvi::refusal::kText) : std::string();
             s.Refuse(CMD_DEV_TEST, code, value, text);
             break;
         }
@@ -310,7 +311,7 @@ void DoTestAction(Session& s, std::uint16_t action, const CNvPacket* request, in
         }
         case kTestSilent: s.silent_ = arg != 0 || request != nullptr; break;
         case kTestKeepAlive: {
-            CNvPacket keep(orvi::CMD_KEEPALIVE, 2);
+            CNvPacket keep(orvi::CMD_KEEPALIVE, orvi::SUB_KEEPALIVE_SERVER);
             keep.AddString("O");
             s.Send(keep);
             auto reply = EchoOf(request, kTestEcho + 1);
@@ -361,12 +362,13 @@ bool Session::ReadAndHandle() {
 
 void Session::HandleLogin(CNvPacket& packet) {
     MsgLoginRequest req;
-    req.loginId = packet.GetString(0);
-    req.passwordField = packet.GetString(1);
-    req.token = packet.GetInt(4);
-    req.companyCode = packet.GetString(7);
-    req.version = packet.GetString(9);
-    req.relogin = packet.GetString(10);
+    namespace f = orvi::login_request;
+    req.loginId = packet.GetString(f::kLoginId);
+    req.passwordField = packet.GetString(f::kPasswordField);
+    req.token = packet.GetInt(f::kToken);
+    req.companyCode = packet.GetString(f::kCompanyCode);
+    req.version = packet.GetString(f::kVersion);
+    req.relogin = packet.GetString(f::kRelogin);
 
     MsgAccount account;
     bool found = false;
@@ -397,18 +399,21 @@ void Session::HandleLogin(CNvPacket& packet) {
     if (account.companyCode.empty()) account.companyCode = req.companyCode;
     if (account.token == 0) account.token = 700000 + id_;
 
-    CNvPacket reply(orvi::CMD_LOGIN, 2);
+    // Fields in their order; the ones the client does not read are 0.
+    CNvPacket reply(orvi::CMD_LOGIN, orvi::SUB_LOGIN_ACCEPTED);
     reply.AddInt(0);
-    reply.AddInt(account.userSeq);
-    reply.AddString(account.userRecord);
-    reply.AddInt(account.token);
-    reply.AddString(account.companyCode);
-    reply.AddInt(account.deptSeq);
+    reply.AddInt(account.userSeq);           // kUserSeq
+    reply.AddString(account.userRecord);     // kUserLine
+    reply.AddInt(account.token);             // kToken
+    reply.AddString(account.companyCode);    // kCompanyCode
+    reply.AddInt(account.deptSeq);           // kDeptSeq
     reply.AddInt(0);
-    reply.AddInt(account.cipherId);
+    reply.AddInt(account.cipherId);          // kCipherId
     reply.AddInt(0);
     reply.AddInt(0);
-    reply.AddInt(account.restriction);
+    reply.AddInt(account.restriction);       // kRestriction
+    static_assert(orvi::login_accepted::kRestriction == 10 && orvi::login_accepted::kCount == 11,
+                  "the login reply's fields above follow the table");
     // The reply goes out in plain: the client sets its cipher from it.
     cipherId_ = 0;
     Send(reply);
@@ -445,12 +450,12 @@ void Session::HandlePacket(CNvPacket& packet) {
     std::uint16_t command = packet.Command();
     std::uint16_t sub = packet.SubCode();
     ServerState& st = State();
-    if (command == orvi::CMD_HELLO && sub == 1) {
-        CNvPacket reply(orvi::CMD_HELLO, 2);
+    if (command == orvi::CMD_HELLO && sub == orvi::SUB_HELLO_REQUEST) {
+        CNvPacket reply(orvi::CMD_HELLO, orvi::SUB_HELLO_READY);
         Send(reply);
         return;
     }
-    if (command == orvi::CMD_LOGIN && sub == 1) {
+    if (command == orvi::CMD_LOGIN && sub == orvi::SUB_LOGIN_REQUEST) {
         HandleLogin(packet);
         return;
     }
@@ -459,7 +464,7 @@ void Session::HandlePacket(CNvPacket& packet) {
         return;
     }
     if (command == orvi::CMD_KEEPALIVE) {
-        std::string letter = packet.GetString(0);
+        std::string letter = packet.GetString(orvi::keepalive::kStatus);
         if (loggedIn_ && !letter.empty()) status_ = letter;
         return;
     }
@@ -472,8 +477,8 @@ void Session::HandlePacket(CNvPacket& packet) {
         it->second(*this, packet);
         return;
     }
-    if (command == orvi::CMD_LOGOUT && sub == 1) {
-        CNvPacket reply(orvi::CMD_LOGOUT, 2);
+    if (command == orvi::CMD_LOGOUT && sub == orvi::SUB_LOGOUT_REQUEST) {
+        CNvPacket reply(orvi::CMD_LOGOUT, orvi::SUB_LOGOUT_FORCED);
         reply.AddInt(0);
         Send(reply);
         return;

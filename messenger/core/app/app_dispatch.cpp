@@ -55,28 +55,28 @@ void COrviAppCore::OnServerRefusal(CNvPacket& p) {
 }
 
 void COrviAppCore::OnHelloReply(CNvPacket& p) {
-    if (p.SubCode() != 2) return;
+    if (p.SubCode() != SUB_HELLO_READY) return;
     const MyInfoData a = account.Snapshot();
     Login(a.companyCode, a.loginId, a.password);
 }
 
 void COrviAppCore::OnLoginReply(CNvPacket& p) {
     switch (p.SubCode()) {
-        case 2: {
+        case SUB_LOGIN_ACCEPTED: {
             SendConnStatus(CONN_FETCHING);
             contactsOnlyReload_ = false;
-            const std::int32_t seq = p.GetInt(1);
+            const std::int32_t seq = p.GetInt(login_accepted::kUserSeq);
             account.Update([&](MyInfoData& a) {
                 a.userSeq = seq;
                 a.userSeqText = std::to_string(seq);
-                a.token = std::to_string(p.GetInt(3));
-                a.companyCode = p.GetString(4);
-                a.deptSeq = p.GetInt(5);
-                a.photoChangeCode = p.GetInt(10);
+                a.token = std::to_string(p.GetInt(login_accepted::kToken));
+                a.companyCode = p.GetString(login_accepted::kCompanyCode);
+                a.deptSeq = p.GetInt(login_accepted::kDeptSeq);
+                a.photoChangeCode = p.GetInt(login_accepted::kRestriction);
             });
-            cipher.SetIdFromLoginReply(p.GetInt(7));
+            cipher.SetIdFromLoginReply(p.GetInt(login_accepted::kCipherId));
             account.Save();
-            org.AddUserRecord(p.GetString(2), USER_LAYOUT_PROFILE, true);
+            org.AddUserRecord(p.GetString(login_accepted::kUserLine), USER_LAYOUT_PROFILE, true);
             const std::string letter = account.StatusLetter();
             if (letter.empty() || letter == "X") {
                 account.SetStatusLetter("O");
@@ -86,9 +86,10 @@ void COrviAppCore::OnLoginReply(CNvPacket& p) {
             RequestMySettings();
             break;
         }
-        case 100: {
+        case SUB_LOGIN_PHONE_INFO: {
             std::lock_guard<std::mutex> lock(phoneMutex_);
-            for (int i = 0; i < 7; ++i) phone_.texts[static_cast<std::size_t>(i)] = p.GetString(i);
+            for (int i = 0; i < login_phone_info::kCount; ++i)
+                phone_.texts[static_cast<std::size_t>(i)] = p.GetString(i);
             break;
         }
         case SUB_ERROR: {
@@ -109,22 +110,22 @@ void COrviAppCore::OnLoginReply(CNvPacket& p) {
 }
 
 void COrviAppCore::OnLogoutNotice(CNvPacket& p) {
-    if (p.SubCode() != 2) return;
+    if (p.SubCode() != SUB_LOGOUT_FORCED) return;
     // The thread ends after this packet; nothing reconnects it.
     DropSocketThread(true);
     PostToWindow(GetControllerWindow(), WM_SHOW_LOGIN, 0, 0);
-    const std::int32_t code = p.GetInt(0);
+    const std::int32_t code = p.GetInt(logout_forced::kResultCode);
     if (code == 0) return;
     const std::string text = GetResultText(CMD_LOGOUT, code, 0);
     if (!text.empty()) ShowCoreMessage(text);
 }
 
 void COrviAppCore::OnCompanyList(CNvPacket& p) {
-    if (p.SubCode() == 2) {
+    if (p.SubCode() == SUB_COMPANY_LIST_COMPANIES) {
         const int n = p.GetFieldCount();
         for (int i = 0; i < n; ++i) companies.AddPendingLine(p.GetString(i));
-    } else if (p.SubCode() == 3) {
-        companies.SetVersion(p.GetString(0));
+    } else if (p.SubCode() == SUB_COMPANY_LIST_END) {
+        companies.SetVersion(p.GetString(list_version::kVersion));
         companies.ApplyPending();
         WindowHandle login = GetLoginDialogWindow();
         if (login.IsWindow()) {
@@ -143,25 +144,21 @@ void COrviAppCore::OnCompanyList(CNvPacket& p) {
 void COrviAppCore::OnOrgList(CNvPacket& p) {
     const int n = p.GetFieldCount();
     switch (p.SubCode()) {
-        case 2:
+        case SUB_ORG_LIST_USERS:
             for (int i = 0; i < n; ++i) org.AddPendingUserLine(p.GetString(i));
             break;
-        case 3:
+        case SUB_ORG_LIST_DEPTS:
             for (int i = 0; i < n; ++i) org.AddPendingDeptLine(p.GetString(i));
             break;
-        case 4:
+        case SUB_ORG_LIST_LINKS:
             for (int i = 0; i < n; ++i) org.AddPendingLinkLine(p.GetString(i));
             break;
-        case 5: {
-            org.SetVersion(p.GetString(0));
+        case SUB_ORG_LIST_END:
+            org.SetVersion(p.GetString(list_version::kVersion));
             org.ApplyPending();
             account.RefreshFromStores(org);
-            auto q = std::make_unique<CNvPacket>(CMD_BUDDY_LIST, orgMode == 1 ? 11 : 1);
-            q->AddString(buddies.GetVersion());
-            q->Finish();
-            SendPacket(std::move(q));
+            RequestBuddyList();
             break;
-        }
         default: break;
     }
 }
@@ -169,10 +166,10 @@ void COrviAppCore::OnOrgList(CNvPacket& p) {
 void COrviAppCore::OnBuddyList(CNvPacket& p) {
     const int n = p.GetFieldCount();
     switch (p.SubCode()) {
-        case 2:
+        case SUB_BUDDY_LIST_BUDDIES:
             for (int i = 0; i < n; ++i) buddies.AddRecord(p.GetString(i));
             break;
-        case 12:
+        case SUB_BUDDY_LIST_USERS:
             for (int i = 0; i < n; ++i) {
                 const std::string line = p.GetString(i);
                 auto user = org.AddUserRecord(line, USER_LAYOUT_BUDDY, false);
@@ -189,54 +186,47 @@ void COrviAppCore::OnBuddyList(CNvPacket& p) {
                 AppendStInfo(info);
             }
             break;
-        case 3:
-        case 13: {
-            buddies.SetVersion(p.GetString(0));
-            auto q = std::make_unique<CNvPacket>(CMD_CONTACT_LIST, 1);
-            q->AddString(contacts.GetVersion());
-            q->Finish();
-            SendPacket(std::move(q));
+        case SUB_BUDDY_LIST_END:
+        case SUB_BUDDY_LIST_USERS_END:
+            buddies.SetVersion(p.GetString(list_version::kVersion));
+            RequestContactList();
             break;
-        }
         default: break;
     }
 }
 
 void COrviAppCore::OnContactList(CNvPacket& p) {
-    if (p.SubCode() == 2) {
+    if (p.SubCode() == SUB_CONTACT_LIST_CONTACTS) {
         const int n = p.GetFieldCount();
         for (int i = 0; i < n; ++i) contacts.AddRecord(p.GetString(i));
-    } else if (p.SubCode() == 3) {
+    } else if (p.SubCode() == SUB_CONTACT_LIST_END) {
         // A reload of the address book alone ends here, once.
         if (contactsOnlyReload_.exchange(false)) return;
         if (!initialDownload.load()) return;
-        auto q = std::make_unique<CNvPacket>(CMD_ROOM_LIST, 1);
-        q->AddString(rooms.GetVersion());
-        q->Finish();
-        SendPacket(std::move(q));
+        RequestRoomList();
     }
 }
 
 void COrviAppCore::OnRoomList(CNvPacket& p) {
     const int n = p.GetFieldCount();
     switch (p.SubCode()) {
-        case 2:
+        case SUB_ROOM_LIST_ROOMS:
             for (int i = 0; i < n; ++i) rooms.AddRoomRecord(p.GetString(i), false);
             break;
-        case 3: {
-            auto room = rooms.FindRoom(rectext::ToInt64(p.GetString(0)));
+        case SUB_ROOM_LIST_MEMBERS: {
+            auto room = rooms.FindRoom(rectext::ToInt64(p.GetString(room_members::kRoomId)));
             if (!room) break;
-            for (int i = 1; i < n; ++i) {
+            for (int i = room_members::kLines; i < n; ++i) {
                 const std::string line = p.GetString(i);
                 org.AddUserRecord(line, USER_LAYOUT_MEMBER, false);
                 room->AddMemberRecord(line);
             }
             break;
         }
-        case 4: {
+        case SUB_ROOM_LIST_END: {
             SendConnStatus(CONN_ONLINE);
             rooms.SortByTime();
-            rooms.SetVersion(p.GetString(0));
+            rooms.SetVersion(p.GetString(list_version::kVersion));
             WindowHandle login = GetLoginDialogWindow();
             if (login.IsWindow()) PostToWindow(login, WM_COMMAND, IDOK, 0);
             loginBusy = 0;
@@ -258,19 +248,19 @@ void COrviAppCore::OnRoomList(CNvPacket& p) {
 
 void COrviAppCore::OnBuddyChange(CNvPacket& p) {
     switch (p.SubCode()) {
-        case 2: {
-            const CStringArray parts = SplitLine(p.GetString(0));
+        case SUB_BUDDY_ADDED: {
+            const CStringArray parts = SplitLine(p.GetString(buddy_added::kUserLine));
             const int seq = parts.empty() ? 0 : rectext::ToInt(parts[0]);
             if (seq < 1) break;
             if (!buddies.FindBuddy(seq)) buddies.SetBuddy(org.FindUser(seq), false, true);
             buddies.SetIsBuddy(seq, true);
             break;
         }
-        case 12:
-            buddies.SetBuddyFlags(p.GetInt(0), false, false);
+        case SUB_BUDDY_DELETED:
+            buddies.SetBuddyFlags(p.GetInt(buddy_user::kUserSeq), false, false);
             break;
-        case 22:
-            buddies.SetFavourite(p.GetInt(0), p.GetString(1) == "Y");
+        case SUB_BUDDY_FAVOURITE_SET:
+            buddies.SetFavourite(p.GetInt(buddy_favourite::kUserSeq), p.GetString(buddy_favourite::kFavourite) == "Y");
             break;
         default: break;
     }
@@ -278,53 +268,55 @@ void COrviAppCore::OnBuddyChange(CNvPacket& p) {
 
 void COrviAppCore::OnRoomReply(CNvPacket& p) {
     const std::uint16_t sub = p.SubCode();
-    const std::string idText = p.GetString(sub == 2 ? 1 : 0);
+    // Every reply but the creation starts with the room id.
+    const int idField = sub == SUB_ROOM_CREATED ? static_cast<int>(room_created::kRoomId) : room_id::kRoomId;
+    const std::string idText = p.GetString(idField);
     if (idText.empty()) return;
     const std::int64_t id = rectext::ToInt64(idText);
     switch (sub) {
-        case 2:
+        case SUB_ROOM_CREATED:
             RequestRoomInfo(idText, false, false);
             break;
-        case 12:
-        case 13:
+        case SUB_ROOM_INVITE_REPLY:
+        case SUB_ROOM_INVITE_NOTICE:
             ApplyRoomMembers(id, p, USER_LAYOUT_MEMBER);
             break;
-        case 25:
+        case SUB_ROOM_MEMBERS:
             ApplyRoomMembers(id, p, USER_LAYOUT_DETAIL);
             break;
-        case 22:
-            rooms.UpdateRoomRecord(id, p.GetString(1));
+        case SUB_ROOM_RECORD:
+            rooms.UpdateRoomRecord(id, p.GetString(room_record::kRoomLine));
             break;
-        case 23: {
+        case SUB_ROOM_MEMBER_LINES: {
             auto room = rooms.FindOrAddRoom(id);
             if (!room) {
                 ShowCoreMessage("AddRoomObjTemp() FAILED");
                 break;
             }
             const int n = p.GetFieldCount();
-            for (int i = 1; i < n; ++i) {
+            for (int i = room_members::kLines; i < n; ++i) {
                 const std::string line = p.GetString(i);
                 if (org.AddUserRecord(line, USER_LAYOUT_MEMBER, false)) room->AddMemberRecord(line);
             }
             room->CountActiveMembers();
             break;
         }
-        case 32: {
+        case SUB_ROOM_TITLE_SET: {
             auto room = rooms.FindRoom(id);
             if (!room) break;
-            room->SetStoredTitle(p.GetString(1));
-            room->SetField8(p.GetString(2) == "Y");
+            room->SetStoredTitle(p.GetString(room_title::kTitle));
+            room->SetField8(p.GetString(room_title::kFlag) == "Y");
             break;
         }
-        case 52:
-        case 53: {
+        case SUB_ROOM_LEFT:
+        case SUB_ROOM_LEFT_NOTICE: {
             auto room = rooms.FindRoom(id);
             if (!room) break;
             if (IsGroupRoom(room->GetKind())) {
                 room->SetMemberActive(p.ActingUser(), false);
                 room->CountActiveMembers();
             }
-            if (sub == 52) room->SetActive(false);
+            if (sub == SUB_ROOM_LEFT) room->SetActive(false);
             break;
         }
         default: break;
@@ -338,7 +330,7 @@ void COrviAppCore::ApplyRoomMembers(std::int64_t roomId, CNvPacket& p, int layou
         return;
     }
     const int n = p.GetFieldCount();
-    for (int i = 1; i < n; ++i) {
+    for (int i = room_members::kLines; i < n; ++i) {
         const std::string line = p.GetString(i);
         auto user = org.AddUserRecord(line, layout, false);
         if (!user) continue;
@@ -356,40 +348,41 @@ void COrviAppCore::ApplyRoomMembers(std::int64_t roomId, CNvPacket& p, int layou
 
 void COrviAppCore::OnChatEvent(CNvPacket& p) {
     const std::uint16_t sub = p.SubCode();
-    const std::string idText = p.GetString(0);
+    const std::string idText = p.GetString(chat_event::kRoomId);
     const std::int64_t id = rectext::ToInt64(idText);
-    if (sub == 12 || sub == 13) {
+    if (sub == SUB_CHAT_SENT || sub == SUB_CHAT_NEW) {
         RequestRoomInfo(idText, false, false);
         auto room = rooms.FindRoom(id);
         if (!room) return;
-        room->SetLastMessage(p.GetString(2), p.GetString(3), p.GetString(4), p.GetInt(5));
-        room->SetMemberReadMark(p.ActingUser(), p.GetInt(1));
+        room->SetLastMessage(p.GetString(chat_event::kKind), p.GetString(chat_event::kTime),
+                             p.GetString(chat_event::kMessage), p.GetInt(chat_event::kExtra));
+        room->SetMemberReadMark(p.ActingUser(), p.GetInt(chat_event::kEventSeq));
         if (!IsGroupRoom(room->GetKind())) {
             room->SetActive(true);
             room->SetMemberActive(account.UserSeq(), true);
         }
-    } else if (sub == 22 || sub == 23) {
+    } else if (sub == SUB_CHAT_READ_REPLY || sub == SUB_CHAT_READ_NOTICE) {
         auto room = rooms.FindRoom(id);
-        if (room) room->SetMemberReadMark(p.ActingUser(), p.GetInt(1));
+        if (room) room->SetMemberReadMark(p.ActingUser(), p.GetInt(chat_read::kMark));
     }
 }
 
 void COrviAppCore::OnProfileReply(CNvPacket& p) {
-    if (p.SubCode() == 2) {
+    if (p.SubCode() == SUB_PROFILE_CHANGED) {
         if (account.PhotoChangePending()) {
             SendPhotoChange();
         } else if (account.DeviceChangePending()) {
             SendReceiveDevice();
         }
-    } else if (p.SubCode() == 22) {
-        SetReceiveDevice(p.GetString(0));
+    } else if (p.SubCode() == SUB_PROFILE_SETTINGS_REPLY) {
+        SetReceiveDevice(p.GetString(profile_device::kDevice));
         RequestCallSettings();
     }
 }
 
 void COrviAppCore::OnCallSettingReply(CNvPacket& p) {
-    if (p.SubCode() != 22) return;
-    for (int i = 0; i < 7; ++i) {
+    if (p.SubCode() != SUB_CALL_SETTING_REPLY) return;
+    for (int i = 0; i < call_settings::kCount; ++i) {
         std::string text = p.GetString(i);
         if (i == 0 && text.empty()) text = "O";
         if (i == 1 && text.empty()) text = "N";
@@ -399,9 +392,9 @@ void COrviAppCore::OnCallSettingReply(CNvPacket& p) {
 }
 
 void COrviAppCore::OnUserSearchReply(CNvPacket& p) {
-    if (p.SubCode() != 15) return;
+    if (p.SubCode() != SUB_USER_SEARCH_RESULTS) return;
     const int n = p.GetFieldCount();
-    for (int i = 1; i < n; ++i) org.AddUserRecord(p.GetString(i), USER_LAYOUT_PROFILE, false);
+    for (int i = user_search_results::kLines; i < n; ++i) org.AddUserRecord(p.GetString(i), USER_LAYOUT_PROFILE, false);
 }
 
 // ---- the main window's store updates ----
@@ -421,21 +414,19 @@ void COrviAppCore::ApplyMainWindowStoreUpdates(CNvPacket& p) {
     const std::uint16_t sub = p.SubCode();
     switch (p.Command()) {
         case CMD_PRESENCE:
-            if (sub == 3) {
+            if (sub == SUB_PRESENCE_CHANGED) {
                 const int user = p.ActingUser();
-                const std::string kind = p.GetString(0), letter = p.GetString(1);
+                const std::string kind = p.GetString(presence_status::kDevice);
+                const std::string letter = p.GetString(presence_status::kStatus);
                 const std::string pc = kind == "M" ? letter : std::string();
                 const std::string phone = kind == "P" ? letter : std::string();
                 const std::string mobile = kind == "O" ? letter : std::string();
                 if (!buddies.FindBuddy(user) && !referrers.HasUser(user)) {
-                    auto q = std::make_unique<CNvPacket>(CMD_PRESENCE, 34);
-                    q->AddInt(user);
-                    q->Finish();
-                    SendPacket(std::move(q));
+                    SendPresenceUnwatch(user);
                     return;
                 }
                 SetUserStatusInfo(user, pc, phone, mobile);
-            } else if (sub == 12) {
+            } else if (sub == SUB_PRESENCE_BUDDIES_REPLY) {
                 for (int i = 0, n = p.GetFieldCount(); i < n; ++i) {
                     const CStringArray parts = SplitLine(p.GetString(i));
                     if (parts.size() <= 2) continue;
@@ -443,7 +434,7 @@ void COrviAppCore::ApplyMainWindowStoreUpdates(CNvPacket& p) {
                     if (!GetStInfo(parts[0], info)) continue;
                     SetStInfo(parts[0], parts[1], parts[2], info.mobileStatus);
                 }
-            } else if (sub == 32) {
+            } else if (sub == SUB_PRESENCE_WATCH_REPLY) {
                 for (int i = 0, n = p.GetFieldCount(); i < n; ++i) {
                     const CStringArray parts = SplitLine(p.GetString(i));
                     if (parts.size() <= 3) continue;
@@ -457,16 +448,19 @@ void COrviAppCore::ApplyMainWindowStoreUpdates(CNvPacket& p) {
             }
             break;
         case CMD_BUDDY:
-            if (sub == 2) {
-                const CStringArray parts = SplitLine(p.GetString(0));
+            if (sub == SUB_BUDDY_ADDED) {
+                const CStringArray parts = SplitLine(p.GetString(buddy_added::kUserLine));
                 const int seq = parts.empty() ? 0 : rectext::ToInt(parts[0]);
                 if (seq > 0 && buddies.FindBuddy(seq) && parts.size() > 9)
                     SetUserStatusInfo(seq, "", "", rectext::IsY(parts[9]) ? "O" : "X");
             }
             break;
         case CMD_PROFILE:
-            if (sub == 2) SetUserProfileField(org, account.UserSeq(), p.GetString(0), p.GetString(1));
-            else if (sub == 3) SetUserProfileField(org, p.ActingUser(), p.GetString(0), p.GetString(1));
+            if (sub == SUB_PROFILE_CHANGED || sub == SUB_PROFILE_CHANGED_OTHER) {
+                const int user = sub == SUB_PROFILE_CHANGED ? account.UserSeq() : p.ActingUser();
+                SetUserProfileField(org, user, p.GetString(profile_change::kKind),
+                                    p.GetString(profile_change::kValue));
+            }
             break;
         default: break;
     }

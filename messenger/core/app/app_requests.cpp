@@ -39,7 +39,7 @@ void COrviAppCore::Login(const std::string& companyCode, const std::string& logi
         }
         cipher.SetId(0);
         cipher.SetKey(key);
-        auto p = NewPacket(CMD_LOGIN, 1);
+        auto p = NewPacket(CMD_LOGIN, SUB_LOGIN_REQUEST);
         p->AddString(loginId);
         p->AddString(field);
         p->AddString("P");
@@ -61,7 +61,7 @@ void COrviAppCore::Login(const std::string& companyCode, const std::string& logi
 }
 
 void COrviAppCore::SendMyStatus(const std::string& letter) {
-    auto p = NewPacket(CMD_PRESENCE, 1);
+    auto p = NewPacket(CMD_PRESENCE, SUB_PRESENCE_SET);
     p->AddString("M");
     p->AddString(letter);
     p->Finish();
@@ -82,13 +82,13 @@ void COrviAppCore::Logout() {
     options.SetHideStart(0);
     buddies.RemoveAll();
     rooms.RemoveAll();
-    auto p = NewPacket(CMD_LOGOUT, 1);
+    auto p = NewPacket(CMD_LOGOUT, SUB_LOGOUT_REQUEST);
     p->Finish();
     SendPacket(std::move(p));
 }
 
 void COrviAppCore::RequestOrgList() {
-    auto p = NewPacket(CMD_ORG_LIST, 1);
+    auto p = NewPacket(CMD_ORG_LIST, SUB_ORG_LIST_REQUEST);
     p->AddString(org.GetVersion());
     p->AddString(companyGroupCode);
     p->AddString("G");
@@ -101,7 +101,7 @@ void COrviAppCore::RequestRoomInfo(const std::string& roomIdText, bool force, bo
     if (roomIdText.empty()) return;
     const std::int64_t id = rectext::ToInt64(roomIdText);
     if (rooms.FindRoom(id) && !force) return;
-    auto p = NewPacket(CMD_ROOM, 21);
+    auto p = NewPacket(CMD_ROOM, SUB_ROOM_INFO);
     p->AddString(roomIdText);
     p->AddString(refresh ? "Y" : "N");
     p->Finish();
@@ -109,7 +109,7 @@ void COrviAppCore::RequestRoomInfo(const std::string& roomIdText, bool force, bo
 }
 
 void COrviAppCore::RequestMySettings() {
-    auto p = NewPacket(CMD_PROFILE, 21);
+    auto p = NewPacket(CMD_PROFILE, SUB_PROFILE_SETTINGS);
     p->Finish();
     SendPacket(std::move(p));
 }
@@ -120,7 +120,7 @@ void COrviAppCore::SetReceiveDevice(const std::string& device) {
 }
 
 void COrviAppCore::RequestCallSettings() {
-    auto p = NewPacket(CMD_CALL_SETTING, 21);
+    auto p = NewPacket(CMD_CALL_SETTING, SUB_CALL_SETTING_GET);
     p->Finish();
     SendPacket(std::move(p));
 }
@@ -129,7 +129,7 @@ void COrviAppCore::SendPhotoChange() {
     auto own = org.GetUserCopy(account.UserSeq());
     if (!own) return;
     account.SetPhotoChangePending(false);
-    auto p = NewPacket(CMD_PROFILE, 1);
+    auto p = NewPacket(CMD_PROFILE, SUB_PROFILE_CHANGE);
     p->AddString("I");
     p->AddString(own->photoPath);
     p->Finish();
@@ -138,7 +138,7 @@ void COrviAppCore::SendPhotoChange() {
 
 void COrviAppCore::SendReceiveDevice() {
     account.SetDeviceChangePending(false);
-    auto p = NewPacket(CMD_PROFILE, 23);
+    auto p = NewPacket(CMD_PROFILE, SUB_PROFILE_DEVICE);
     p->AddString(options.ReceiveDevice());
     p->Finish();
     SendPacket(std::move(p));
@@ -147,14 +147,11 @@ void COrviAppCore::SendReceiveDevice() {
 void COrviAppCore::ReloadContacts() {
     contactsOnlyReload_ = true;
     contacts.RemoveAll();
-    auto p = NewPacket(CMD_CONTACT_LIST, 1);
-    p->AddString(contacts.GetVersion());
-    p->Finish();
-    SendPacket(std::move(p));
+    RequestContactList();
 }
 
 void COrviAppCore::SendLeaveRoom(std::int64_t roomId) {
-    auto p = NewPacket(CMD_ROOM, 51);
+    auto p = NewPacket(CMD_ROOM, SUB_ROOM_LEAVE);
     p->AddString(std::to_string(roomId));
     p->Finish();
     SendPacket(std::move(p));
@@ -162,7 +159,7 @@ void COrviAppCore::SendLeaveRoom(std::int64_t roomId) {
 
 bool COrviAppCore::SendBuddyAdd(int userSeq) {
     if (userSeq == account.UserSeq()) return false;
-    auto p = NewPacket(CMD_BUDDY, 1);
+    auto p = NewPacket(CMD_BUDDY, SUB_BUDDY_ADD);
     p->AddInt(userSeq);
     p->Finish();
     SendPacket(std::move(p));
@@ -174,7 +171,7 @@ bool COrviAppCore::ConfirmBuddyDelete(const WindowHandle& owner, int userSeq) {
     if (!user) return false;
     const std::string text = "[" + user->name + " " + user->grade + "]를 동료에서 삭제하시겠습니까?";
     if (ShowTitleMessage(owner, text, MB_YESNO) != IDYES) return false;
-    auto p = NewPacket(CMD_BUDDY, 11);
+    auto p = NewPacket(CMD_BUDDY, SUB_BUDDY_DELETE);
     p->AddInt(userSeq);
     p->Finish();
     SendPacket(std::move(p));
@@ -184,13 +181,47 @@ bool COrviAppCore::ConfirmBuddyDelete(const WindowHandle& owner, int userSeq) {
 void COrviAppCore::RequestUserSearch(const std::string& search, const std::string& second, int windowId, int tag) {
     char ids[64];
     std::snprintf(ids, sizeof ids, "%d;%d", windowId, tag);
-    auto p = NewPacket(CMD_USER_SEARCH, 14);
+    auto p = NewPacket(CMD_USER_SEARCH, SUB_USER_SEARCH_REQUEST);
     p->AddString(ids);
     p->AddString(search);
     p->AddInt(tag);
     p->AddString(second);
     p->AddString("A");
     p->Finish();
+    SendPacket(std::move(p));
+}
+
+void COrviAppCore::RequestBuddyList() {
+    auto p = NewPacket(CMD_BUDDY_LIST, orgMode == 1 ? SUB_BUDDY_LIST_REQUEST : SUB_BUDDY_LIST_REQUEST_ALL);
+    p->AddString(buddies.GetVersion());
+    p->Finish();
+    SendPacket(std::move(p));
+}
+
+void COrviAppCore::RequestContactList() {
+    auto p = NewPacket(CMD_CONTACT_LIST, SUB_CONTACT_LIST_REQUEST);
+    p->AddString(contacts.GetVersion());
+    p->Finish();
+    SendPacket(std::move(p));
+}
+
+void COrviAppCore::RequestRoomList() {
+    auto p = NewPacket(CMD_ROOM_LIST, SUB_ROOM_LIST_REQUEST);
+    p->AddString(rooms.GetVersion());
+    p->Finish();
+    SendPacket(std::move(p));
+}
+
+void COrviAppCore::SendPresenceUnwatch(int userSeq) {
+    auto p = NewPacket(CMD_PRESENCE, SUB_PRESENCE_UNWATCH);
+    p->AddInt(userSeq);
+    p->Finish();
+    SendPacket(std::move(p));
+}
+
+void COrviAppCore::SendHello() {
+    auto p = NewPacket(CMD_HELLO, SUB_HELLO_REQUEST);
+    p->Finish();  // no fields: the length is the bare header
     SendPacket(std::move(p));
 }
 

@@ -247,9 +247,7 @@ int COrviAppCore::OnSocketConnected(CAsyncSockEx* socket, int error) {
     ++connectSuccesses_;
     socket_ = socket;
     cipher.Reset();
-    auto hello = std::make_unique<CNvPacket>(CMD_HELLO, 1);
-    hello->Finish();  // no fields: the length is the bare header
-    SendPacket(std::move(hello));
+    SendHello();
     return 1;
 }
 

@@ -79,6 +79,15 @@ public:
     bool SendBuddyAdd(int userSeq);
     bool ConfirmBuddyDelete(const WindowHandle& owner, int userSeq);
     void RequestUserSearch(const std::string& search, const std::string& second, int windowId, int tag);
+    // The steps of the login download chain after the organisation: each asks for one
+    // list with the store's version.
+    void RequestBuddyList();
+    void RequestContactList();
+    void RequestRoomList();
+    // Stops watching the presence of a user who is neither a buddy nor a referrer.
+    void SendPresenceUnwatch(int userSeq);
+    // The first packet on a new connection.
+    void SendHello();
 
     // ---- send path and connection events ----
     // Takes ownership of a finished packet. False (packet freed, a connect started) when

@@ -58,35 +58,44 @@ ResultAction GetResultAction(int code) {
 
 ServerRefusal ReadServerRefusal(const CNvPacket& packet) {
     ServerRefusal r;
-    r.code = packet.GetInt(0);
-    r.value = packet.GetInt(1);
-    r.text = packet.GetString(2);
+    r.code = packet.GetInt(refusal::kCode);
+    r.value = packet.GetInt(refusal::kValue);
+    r.text = packet.GetString(refusal::kText);
     r.message = !r.text.empty() ? r.text : GetResultText(packet.Command(), r.code, r.value);
     return r;
 }
 
+namespace {
+
+constexpr bool SubCodesUniquePerCommand() {
+    const std::size_t n = sizeof kSubCodeTable / sizeof kSubCodeTable[0];
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (kSubCodeTable[i].command == kSubCodeTable[j].command &&
+                kSubCodeTable[i].subCode == kSubCodeTable[j].subCode)
+                return false;
+    return true;
+}
+static_assert(SubCodesUniquePerCommand(), "a sub-code appears twice for one command");
+
+}  // namespace
+
 const char* CommandName(std::uint16_t command) {
-    switch (command) {
-        case CMD_LOGIN: return "CMD_LOGIN";
-        case CMD_LOGOUT: return "CMD_LOGOUT";
-        case CMD_PRESENCE: return "CMD_PRESENCE";
-        case CMD_BUDDY: return "CMD_BUDDY";
-        case CMD_ROOM: return "CMD_ROOM";
-        case CMD_CHAT: return "CMD_CHAT";
-        case CMD_PROFILE: return "CMD_PROFILE";
-        case CMD_VOICE: return "CMD_VOICE";
-        case CMD_ORG_LIST: return "CMD_ORG_LIST";
-        case CMD_BUDDY_LIST: return "CMD_BUDDY_LIST";
-        case CMD_ROOM_LIST: return "CMD_ROOM_LIST";
-        case CMD_CONTACT_LIST: return "CMD_CONTACT_LIST";
-        case CMD_COMPANY_LIST: return "CMD_COMPANY_LIST";
-        case CMD_CALL_SETTING: return "CMD_CALL_SETTING";
-        case CMD_USER_SEARCH: return "CMD_USER_SEARCH";
-        case CMD_SERVICE: return "CMD_SERVICE";
-        case CMD_KEEPALIVE: return "CMD_KEEPALIVE";
-        case CMD_HELLO: return "CMD_HELLO";
-        default: return "";
-    }
+    for (const CommandEntry& c : kCommandTable)
+        if (c.command == command) return c.name;
+    return "";
+}
+
+const SubCodeEntry* FindSubCode(std::uint16_t command, std::uint16_t subCode) {
+    for (const SubCodeEntry& e : kSubCodeTable)
+        if (e.command == command && e.subCode == subCode) return &e;
+    return nullptr;
+}
+
+const char* SubCodeName(std::uint16_t command, std::uint16_t subCode) {
+    if (subCode == SUB_ERROR) return "SUB_ERROR";
+    const SubCodeEntry* e = FindSubCode(command, subCode);
+    return e ? e->name : "";
 }
 
 }  // namespace orvi

@@ -113,7 +113,7 @@ TEST(Controller, CompleteAccountWithAutoLoginConnectsWithoutTheDialog) {
     Rig r(true);
     ASSERT_TRUE(r.controller->Start());
     EXPECT_EQ(r.controller->tips.front(), "Orvi서버에 접속을 시도합니다.");
-    ASSERT_TRUE(r.f.Pump([&] { return r.f.peer.Count(CMD_HELLO, 1) >= 1; }));  // the login connected
+    ASSERT_TRUE(r.f.Pump([&] { return r.f.peer.Count(CMD_HELLO, SUB_HELLO_REQUEST) >= 1; }));  // the login connected
     r.f.ui->RunFor(50);
     EXPECT_EQ(r.windows.loginRuns, 0);
     EXPECT_EQ(r.f.app->loginPending.load(), 1);
@@ -158,7 +158,7 @@ TEST(Controller, FailedVersionCheckRetriesTheWholeStartAfterTenSeconds) {
     EXPECT_EQ(r.f.peer.Accepted(), 0);
     r.web.versionFails = false;
     PostToWindow(r.controller->GetTargetHandle(), WM_TIMER, TIMER_RETRY_START, 0);
-    ASSERT_TRUE(r.f.Pump([&] { return r.f.peer.Count(CMD_HELLO, 1) >= 1; }));
+    ASSERT_TRUE(r.f.Pump([&] { return r.f.peer.Count(CMD_HELLO, SUB_HELLO_REQUEST) >= 1; }));
     EXPECT_EQ(r.controller->killed.front(), TIMER_RETRY_START);
     EXPECT_EQ(r.web.companyRequests.load(), 2);
 }
@@ -173,7 +173,7 @@ TEST(Controller, CompanyListFailureRetriesAfterASecond) {
     const int before = r.web.companyRequests.load();
     r.web.companyFails = false;
     r.controller->OnWindowMessage(WM_TIMER, TIMER_RETRY_COMPANY, 0);
-    ASSERT_TRUE(r.f.Pump([&] { return r.f.peer.Count(CMD_HELLO, 1) >= 1; }));
+    ASSERT_TRUE(r.f.Pump([&] { return r.f.peer.Count(CMD_HELLO, SUB_HELLO_REQUEST) >= 1; }));
     EXPECT_EQ(r.web.companyRequests.load(), before + 1);
 }
 

@@ -32,7 +32,7 @@ TEST(Handlers, BuddyChangesKeepOneRecordPerUser) {
     TestCore& app = *f.app;
     app.org.AddUserRecord(UserLine(5, "정우진"), 0, false);
     app.buddies.AddRecord("5\bY\bN");
-    Apply(app, &TestCore::OnBuddyChange, Packet(CMD_BUDDY, 2, {UserLine(5, "정우진")}));
+    Apply(app, &TestCore::OnBuddyChange, Packet(CMD_BUDDY, SUB_BUDDY_ADDED, {UserLine(5, "정우진")}));
     auto b = app.buddies.GetBuddyCopy(5);
     ASSERT_TRUE(b);
     EXPECT_TRUE(b->flag);
@@ -40,11 +40,11 @@ TEST(Handlers, BuddyChangesKeepOneRecordPerUser) {
 
     // A new buddy known to the organisation becomes a plain buddy.
     app.org.AddUserRecord(UserLine(6, "강하은"), 0, false);
-    Apply(app, &TestCore::OnBuddyChange, Packet(CMD_BUDDY, 2, {UserLine(6, "강하은")}));
+    Apply(app, &TestCore::OnBuddyChange, Packet(CMD_BUDDY, SUB_BUDDY_ADDED, {UserLine(6, "강하은")}));
     EXPECT_TRUE(app.buddies.IsBuddy(6));
     EXPECT_FALSE(app.buddies.GetBuddyCopy(6)->favourite);
 
-    CNvPacket removed(CMD_BUDDY, 12);
+    CNvPacket removed(CMD_BUDDY, SUB_BUDDY_DELETED);
     removed.AddInt(5);
     auto r = Received(removed);
     app.OnBuddyChange(*r);
@@ -53,13 +53,13 @@ TEST(Handlers, BuddyChangesKeepOneRecordPerUser) {
     EXPECT_FALSE(b->flag);
     EXPECT_FALSE(b->favourite);
 
-    CNvPacket fav(CMD_BUDDY, 22);
+    CNvPacket fav(CMD_BUDDY, SUB_BUDDY_FAVOURITE_SET);
     fav.AddInt(6);
     fav.AddString("Y");
     auto rf = Received(fav);
     app.OnBuddyChange(*rf);
     EXPECT_TRUE(app.buddies.GetBuddyCopy(6)->favourite);
-    Apply(app, &TestCore::OnBuddyChange, Packet(CMD_BUDDY, 2, {"0\bnobody"}));
+    Apply(app, &TestCore::OnBuddyChange, Packet(CMD_BUDDY, SUB_BUDDY_ADDED, {"0\bnobody"}));
     EXPECT_EQ(app.buddies.Buddies().GetCount(), 2);
 }
 
@@ -68,7 +68,7 @@ TEST(Handlers, BuddyListUserLinesNeedThirteenPartsToBecomeBuddies) {
     TestCore& app = *f.app;
     const std::string twelve = UserLine(3, "박지훈", 2);    // 12 parts
     const std::string buddy = UserLine(4, "최수아", 1) + "\bY\bY\bY\b팀\b바르토";  // 16 parts
-    Apply(app, &TestCore::OnBuddyList, Packet(CMD_BUDDY_LIST, 12, {twelve, buddy}));
+    Apply(app, &TestCore::OnBuddyList, Packet(CMD_BUDDY_LIST, SUB_BUDDY_LIST_USERS, {twelve, buddy}));
     EXPECT_TRUE(app.org.FindUser(3));
     EXPECT_FALSE(app.buddies.FindBuddy(3));
     EXPECT_TRUE(app.buddies.IsBuddy(4));
@@ -88,16 +88,16 @@ TEST(Handlers, RoomLeavingDependsOnTheRoomKind) {
     for (int seq : {1, 2}) app.rooms.FindRoom(1000)->AddMember(seq);
     for (int seq : {1, 2, 3}) app.rooms.FindRoom(2000)->AddMember(seq);
 
-    Apply(app, &TestCore::OnRoomReply, Packet(CMD_ROOM, 53, {"1000"}, 2));
+    Apply(app, &TestCore::OnRoomReply, Packet(CMD_ROOM, SUB_ROOM_LEFT_NOTICE, {"1000"}, 2));
     EXPECT_TRUE(app.rooms.FindRoom(1000)->FindMember(2, true));
     EXPECT_TRUE(app.rooms.FindRoom(1000)->IsActive());
 
-    Apply(app, &TestCore::OnRoomReply, Packet(CMD_ROOM, 53, {"2000"}, 3));
+    Apply(app, &TestCore::OnRoomReply, Packet(CMD_ROOM, SUB_ROOM_LEFT_NOTICE, {"2000"}, 3));
     EXPECT_FALSE(app.rooms.FindRoom(2000)->FindMember(3, true));
     EXPECT_EQ(app.rooms.FindRoom(2000)->GetMemberCount(), 2);
     EXPECT_TRUE(app.rooms.FindRoom(2000)->IsActive());
 
-    Apply(app, &TestCore::OnRoomReply, Packet(CMD_ROOM, 52, {"1000"}, 1));
+    Apply(app, &TestCore::OnRoomReply, Packet(CMD_ROOM, SUB_ROOM_LEFT, {"1000"}, 1));
     EXPECT_FALSE(app.rooms.FindRoom(1000)->IsActive());
     EXPECT_TRUE(app.rooms.FindRoom(1000)->FindMember(1, true));  // one-to-one: members stay
 }
@@ -105,22 +105,22 @@ TEST(Handlers, RoomLeavingDependsOnTheRoomKind) {
 TEST(Handlers, RoomRecordsMembersAndTitles) {
     CoreFixture f(false);
     TestCore& app = *f.app;
-    Apply(app, &TestCore::OnRoomReply, Packet(CMD_ROOM, 22, {"2000", kGroup}));
+    Apply(app, &TestCore::OnRoomReply, Packet(CMD_ROOM, SUB_ROOM_RECORD, {"2000", kGroup}));
     ASSERT_TRUE(app.rooms.FindRoom(2000));
     Apply(app, &TestCore::OnRoomReply,
-          Packet(CMD_ROOM, 23, {"2000", "1\b김민준\b\bY\b5", "2\b이서연\b\bY\b3", "3\b박지훈\b\bN\b0"}));
+          Packet(CMD_ROOM, SUB_ROOM_MEMBER_LINES, {"2000", "1\b김민준\b\bY\b5", "2\b이서연\b\bY\b3", "3\b박지훈\b\bN\b0"}));
     auto room = app.rooms.FindRoom(2000);
     EXPECT_EQ(room->GetMemberCount(), 2);
     EXPECT_EQ(app.org.GetUserName(2), "이서연");
-    Apply(app, &TestCore::OnRoomReply, Packet(CMD_ROOM, 32, {"2000", "새 제목", "Y"}));
+    Apply(app, &TestCore::OnRoomReply, Packet(CMD_ROOM, SUB_ROOM_TITLE_SET, {"2000", "새 제목", "Y"}));
     EXPECT_EQ(room->GetStoredTitle(), "새 제목");
     EXPECT_TRUE(room->GetField8());
     // Detail lines carry activity and read mark in parts 11 and 12.
-    Apply(app, &TestCore::OnRoomReply, Packet(CMD_ROOM, 25, {"2000", UserLine(3, "박지훈", 1) + "\bY\b9\bY"}));
+    Apply(app, &TestCore::OnRoomReply, Packet(CMD_ROOM, SUB_ROOM_MEMBERS, {"2000", UserLine(3, "박지훈", 1) + "\bY\b9\bY"}));
     EXPECT_TRUE(room->FindMember(3, true));
     EXPECT_EQ(room->GetMemberCopy(3)->readMark, 9);
     // Room list members for a room that is not there change nothing.
-    Apply(app, &TestCore::OnRoomList, Packet(CMD_ROOM_LIST, 3, {"3000", "1\b김민준\b\bY\b5"}));
+    Apply(app, &TestCore::OnRoomList, Packet(CMD_ROOM_LIST, SUB_ROOM_LIST_MEMBERS, {"3000", "1\b김민준\b\bY\b5"}));
     EXPECT_FALSE(app.rooms.FindRoom(3000));
 }
 
@@ -135,7 +135,7 @@ TEST(Handlers, NewMessageBringsALeftOneToOneRoomBack) {
     room->SetMemberActive(1, false);
     room->SetActive(false);
 
-    CNvPacket chat(CMD_CHAT, 13);
+    CNvPacket chat(CMD_CHAT, SUB_CHAT_NEW);
     chat.SetActingUser(2);
     chat.AddString("1000");
     chat.AddInt(77);
@@ -153,8 +153,8 @@ TEST(Handlers, NewMessageBringsALeftOneToOneRoomBack) {
     EXPECT_EQ(room->GetLastMsgTime(), "20261205101010");
 
     // A message for a room that is not known asks for its record.
-    Apply(app, &TestCore::OnChatEvent, Packet(CMD_CHAT, 13, {"5555"}, 2));
-    const int i = f.peer.WaitFor(CMD_ROOM, 21);
+    Apply(app, &TestCore::OnChatEvent, Packet(CMD_CHAT, SUB_CHAT_NEW, {"5555"}, 2));
+    const int i = f.peer.WaitFor(CMD_ROOM, SUB_ROOM_INFO);
     ASSERT_GE(i, 0);
     EXPECT_EQ(f.peer.Seen()[static_cast<std::size_t>(i)].texts, (std::vector<std::string>{"5555", "N"}));
     EXPECT_FALSE(app.rooms.FindRoom(5555));
@@ -163,11 +163,11 @@ TEST(Handlers, NewMessageBringsALeftOneToOneRoomBack) {
 TEST(Handlers, CallSettingsDefaultsAndTheNextStepOfTheChain) {
     CoreFixture f;
     TestCore& app = *f.app;
-    Apply(app, &TestCore::OnCallSettingReply, Packet(CMD_CALL_SETTING, 22, {"", "", "", "", "", "", ""}));
+    Apply(app, &TestCore::OnCallSettingReply, Packet(CMD_CALL_SETTING, SUB_CALL_SETTING_REPLY, {"", "", "", "", "", "", ""}));
     EXPECT_EQ(app.options.CallSetting(1), "O");
     EXPECT_EQ(app.options.CallSetting(2), "N");
     for (int i = 3; i <= 7; ++i) EXPECT_EQ(app.options.CallSetting(i), "");
-    EXPECT_GE(f.peer.WaitFor(CMD_ORG_LIST, 1), 0);
+    EXPECT_GE(f.peer.WaitFor(CMD_ORG_LIST, SUB_ORG_LIST_REQUEST), 0);
 }
 
 TEST(Handlers, ProfileRepliesSendOnePendingChangeEach) {
@@ -178,22 +178,22 @@ TEST(Handlers, ProfileRepliesSendOnePendingChangeEach) {
     app.options.SetReceiveDevice("H");
     app.account.SetPhotoChangePending(true);
     app.account.SetDeviceChangePending(true);
-    Apply(app, &TestCore::OnProfileReply, Packet(CMD_PROFILE, 2, {"R", "x"}));
-    const int a = f.peer.WaitFor(CMD_PROFILE, 1);
+    Apply(app, &TestCore::OnProfileReply, Packet(CMD_PROFILE, SUB_PROFILE_CHANGED, {"R", "x"}));
+    const int a = f.peer.WaitFor(CMD_PROFILE, SUB_PROFILE_CHANGE);
     ASSERT_GE(a, 0);
     EXPECT_EQ(f.peer.Seen()[static_cast<std::size_t>(a)].texts, (std::vector<std::string>{"I", "/photo/1.png"}));
-    EXPECT_EQ(f.peer.WaitFor(CMD_PROFILE, 23, 200), -1);
-    Apply(app, &TestCore::OnProfileReply, Packet(CMD_PROFILE, 2, {"I", "/photo/1.png"}));
-    const int b = f.peer.WaitFor(CMD_PROFILE, 23);
+    EXPECT_EQ(f.peer.WaitFor(CMD_PROFILE, SUB_PROFILE_DEVICE, 200), -1);
+    Apply(app, &TestCore::OnProfileReply, Packet(CMD_PROFILE, SUB_PROFILE_CHANGED, {"I", "/photo/1.png"}));
+    const int b = f.peer.WaitFor(CMD_PROFILE, SUB_PROFILE_DEVICE);
     ASSERT_GE(b, 0);
     EXPECT_EQ(f.peer.Seen()[static_cast<std::size_t>(b)].texts, std::vector<std::string>{"H"});
     EXPECT_FALSE(app.account.PhotoChangePending());
     EXPECT_FALSE(app.account.DeviceChangePending());
 
     // The own settings of the chain: the device is stored, the call settings asked.
-    Apply(app, &TestCore::OnProfileReply, Packet(CMD_PROFILE, 22, {"L"}));
+    Apply(app, &TestCore::OnProfileReply, Packet(CMD_PROFILE, SUB_PROFILE_SETTINGS_REPLY, {"L"}));
     EXPECT_EQ(app.options.ReceiveDevice(), "L");
-    EXPECT_GE(f.peer.WaitFor(CMD_CALL_SETTING, 21), 0);
+    EXPECT_GE(f.peer.WaitFor(CMD_CALL_SETTING, SUB_CALL_SETTING_GET), 0);
 }
 
 TEST(Handlers, LoginReplyStatusLetterRules) {
@@ -205,7 +205,7 @@ TEST(Handlers, LoginReplyStatusLetterRules) {
     for (const Case& c : {Case{"X", "O", false}, Case{"", "O", false}, Case{"O", "O", false}, Case{"A", "A", true}}) {
         CoreFixture f;
         f.app->account.SetStatusLetter(c.letter);
-        CNvPacket reply(CMD_LOGIN, 2);
+        CNvPacket reply(CMD_LOGIN, SUB_LOGIN_ACCEPTED);
         reply.AddInt(0);
         reply.AddInt(1);
         reply.AddString(UserLine(1, "김민준"));
@@ -215,8 +215,8 @@ TEST(Handlers, LoginReplyStatusLetterRules) {
         auto r = Received(reply);
         f.app->OnLoginReply(*r);
         EXPECT_EQ(f.app->account.StatusLetter(), c.after) << c.letter;
-        ASSERT_GE(f.peer.WaitFor(CMD_PROFILE, 21), 0);
-        EXPECT_EQ(f.peer.Count(CMD_PRESENCE, 1), c.announced ? 1 : 0) << c.letter;
+        ASSERT_GE(f.peer.WaitFor(CMD_PROFILE, SUB_PROFILE_SETTINGS), 0);
+        EXPECT_EQ(f.peer.Count(CMD_PRESENCE, SUB_PRESENCE_SET), c.announced ? 1 : 0) << c.letter;
         EXPECT_TRUE(f.app->org.GetUserCopy(1)->flag);  // the own record is forced active
     }
 }
@@ -290,7 +290,7 @@ TEST(Handlers, ServerRefusalTextsAndActions) {
 TEST(Handlers, ForcedLogoutEndsTheConnectionForGood) {
     CoreFixture f;
     f.app->SetReconnectWait([] { return 50; });
-    CNvPacket logout(CMD_LOGOUT, 2);
+    CNvPacket logout(CMD_LOGOUT, SUB_LOGOUT_FORCED);
     logout.AddInt(0);
     ASSERT_TRUE(f.peer.Send(logout));
     ASSERT_TRUE(f.Pump([&] { return f.controller.Count(WM_SHOW_LOGIN, 0) == 1; }));
@@ -303,7 +303,7 @@ TEST(Handlers, ForcedLogoutEndsTheConnectionForGood) {
 
 TEST(Handlers, ForcedLogoutWithACodeShowsItsText) {
     CoreFixture f;
-    CNvPacket logout(CMD_LOGOUT, 2);
+    CNvPacket logout(CMD_LOGOUT, SUB_LOGOUT_FORCED);
     logout.AddInt(RESULT_OTHER_DEVICE);
     ASSERT_TRUE(f.peer.Send(logout));
     ASSERT_TRUE(f.Pump([&] { return f.boxes->Count() == 1; }));
@@ -337,7 +337,7 @@ TEST(Handlers, EndOfRoomListEndsTheSignIn) {
         f.app->options.SetHideStart(hideStart ? 1 : 0);
         f.app->rooms.AddRoomRecord("1\bS\b\bC\b\b20260101\b2\b0\bY\bY", false);
         f.app->rooms.AddRoomRecord("2\bS\b\bC\b\b20261201\b2\b0\bY\bY", false);
-        Apply(*f.app, &TestCore::OnRoomList, Packet(CMD_ROOM_LIST, 4, {"R9"}));
+        Apply(*f.app, &TestCore::OnRoomList, Packet(CMD_ROOM_LIST, SUB_ROOM_LIST_END, {"R9"}));
         f.ui->RunFor(20);
         EXPECT_EQ(f.app->loginBusy.load(), 0);
         EXPECT_EQ(f.app->rooms.GetVersion(), "R9");
@@ -355,15 +355,15 @@ TEST(Handlers, ContactsOnlyReloadIsOneShot) {
     app.contacts.AddRecord("1\b \b홍길동\b거래처\bM010\bO02\bH\bF\bE\ba\bb");
     app.contacts.SetVersion("C1");
     app.ReloadContacts();
-    const int i = f.peer.WaitFor(CMD_CONTACT_LIST, 1);
+    const int i = f.peer.WaitFor(CMD_CONTACT_LIST, SUB_CONTACT_LIST_REQUEST);
     ASSERT_GE(i, 0);
     EXPECT_EQ(f.peer.Seen()[static_cast<std::size_t>(i)].texts, std::vector<std::string>{""});
     EXPECT_EQ(app.contacts.Contacts().GetCount(), 0);
-    Apply(app, &TestCore::OnContactList, Packet(CMD_CONTACT_LIST, 3, {}));
-    EXPECT_EQ(f.peer.WaitFor(CMD_ROOM_LIST, 1, 200), -1);
+    Apply(app, &TestCore::OnContactList, Packet(CMD_CONTACT_LIST, SUB_CONTACT_LIST_END, {}));
+    EXPECT_EQ(f.peer.WaitFor(CMD_ROOM_LIST, SUB_ROOM_LIST_REQUEST, 200), -1);
     // The next sign-in's contact list goes on to the rooms.
-    Apply(app, &TestCore::OnContactList, Packet(CMD_CONTACT_LIST, 3, {}));
-    EXPECT_GE(f.peer.WaitFor(CMD_ROOM_LIST, 1), 0);
+    Apply(app, &TestCore::OnContactList, Packet(CMD_CONTACT_LIST, SUB_CONTACT_LIST_END, {}));
+    EXPECT_GE(f.peer.WaitFor(CMD_ROOM_LIST, SUB_ROOM_LIST_REQUEST), 0);
     EXPECT_EQ(app.initialDownload.load(), 1);
 }
 
@@ -371,7 +371,7 @@ TEST(Handlers, PresenceNoticesReachTheTableOrUnsubscribe) {
     CoreFixture f;
     TestCore& app = *f.app;
     app.buddies.AddRecord("2\bN\bY");
-    auto notice = Packet(CMD_PRESENCE, 3, {"P", "O"}, 2);
+    auto notice = Packet(CMD_PRESENCE, SUB_PRESENCE_CHANGED, {"P", "O"}, 2);
     auto r = Received(*notice);
     app.ApplyMainWindowStoreUpdates(*r);
     _ST_INFO st;
@@ -379,10 +379,10 @@ TEST(Handlers, PresenceNoticesReachTheTableOrUnsubscribe) {
     EXPECT_EQ(st.phoneStatus, "O");
     EXPECT_EQ(st.pcStatus, "");
     // Nobody follows user 9: the server is told to stop.
-    auto other = Packet(CMD_PRESENCE, 3, {"M", "A"}, 9);
+    auto other = Packet(CMD_PRESENCE, SUB_PRESENCE_CHANGED, {"M", "A"}, 9);
     auto r9 = Received(*other);
     app.ApplyMainWindowStoreUpdates(*r9);
-    const int i = f.peer.WaitFor(CMD_PRESENCE, 34);
+    const int i = f.peer.WaitFor(CMD_PRESENCE, SUB_PRESENCE_UNWATCH);
     ASSERT_GE(i, 0);
     EXPECT_EQ(f.peer.Seen()[static_cast<std::size_t>(i)].ints, std::vector<std::int32_t>{9});
     EXPECT_FALSE(GetUserStatusInfo(9, st));

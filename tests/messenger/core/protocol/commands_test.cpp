@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+
 #include "messenger/core/protocol/packet.h"
 
 namespace orvi {
@@ -20,6 +24,56 @@ TEST(Commands, Numbers) {
     for (const auto& [constant, number] : table) EXPECT_EQ(constant, number);
     EXPECT_STREQ(CommandName(CMD_KEEPALIVE), "CMD_KEEPALIVE");
     EXPECT_STREQ(CommandName(7), "");
+}
+
+// The command table against the protocol's list: every command, and per command the
+// sub-codes the client sends ("c"), the server sends ("s") or both send ("b").
+TEST(Commands, TableHoldsTheProtocolList) {
+    const std::map<std::uint16_t, std::string> protocol = {
+        {CMD_LOGIN, "c1 s2 s100"},
+        {CMD_LOGOUT, "c1 s2"},
+        {CMD_PRESENCE, "c1 s3 c11 s12 c31 s32 c34"},
+        {CMD_BUDDY, "c1 s2 c11 s12 c21 s22"},
+        {CMD_ROOM, "c1 s2 c11 s12 s13 c21 s22 s23 s24 s25 c31 s32 c51 s52 s53"},
+        {CMD_CHAT, "c1 s2 s3 c11 s12 s13 c15 c21 s22 s23 c31 s32"},
+        {CMD_PROFILE, "c1 s2 s3 c21 s22 c23"},
+        {CMD_VOICE, "c1 s2 c3 s4 c11 s12 s14"},
+        {CMD_ORG_LIST, "c1 s2 s3 s4 s5"},
+        {CMD_BUDDY_LIST, "c1 s2 s3 c11 s12 s13"},  // 1: the request of org mode 0
+        {CMD_ROOM_LIST, "c1 s2 s3 s4"},
+        {CMD_CONTACT_LIST, "c1 s2 s3"},
+        {CMD_COMPANY_LIST, "s2 s3"},
+        {CMD_CALL_SETTING, "c21 s22 c23 s24"},  // 24: the development server's answer
+        {CMD_USER_SEARCH, "c14 s15 s16"},
+        {CMD_SERVICE, "b4 b5 c6 s7"},
+        {CMD_KEEPALIVE, "c1 s2"},  // 2: the development server's keep-alive
+        {CMD_HELLO, "c1 s2"},
+    };
+    std::map<std::uint16_t, std::string> table;
+    for (const CommandEntry& c : kCommandTable) {
+        EXPECT_EQ(std::string(c.name).rfind("CMD_", 0), 0u) << c.name;
+        EXPECT_TRUE(table.emplace(c.command, "").second) << "command " << c.command << " twice";
+    }
+    std::set<std::uint32_t> words;
+    for (const SubCodeEntry& e : kSubCodeTable) {
+        ASSERT_TRUE(table.count(e.command)) << e.name << ": command not in the table";
+        EXPECT_TRUE(words.insert(MakeCommandWord(e.command, e.subCode)).second) << e.name << " twice";
+        EXPECT_NE(e.subCode, SUB_ERROR) << e.name;
+        // SUB_<command>_...: the name says which command it belongs to.
+        const std::string stem = std::string(CommandName(e.command)).substr(4);
+        EXPECT_EQ(std::string(e.name).rfind("SUB_" + stem + "_", 0), 0u) << e.name;
+        EXPECT_STREQ(SubCodeName(e.command, e.subCode), e.name);
+        EXPECT_EQ(FindSubCode(e.command, e.subCode), &e);
+        EXPECT_GE(e.fields.fixed, 0) << e.name;
+        std::string& list = table[e.command];
+        if (!list.empty()) list += ' ';
+        list += (e.direction == Direction::kToServer ? "c" : e.direction == Direction::kToClient ? "s" : "b") +
+                std::to_string(e.subCode);
+    }
+    EXPECT_EQ(table, protocol);
+    EXPECT_STREQ(SubCodeName(CMD_CHAT, SUB_ERROR), "SUB_ERROR");
+    EXPECT_STREQ(SubCodeName(CMD_CHAT, 99), "");
+    EXPECT_EQ(FindSubCode(CMD_CHAT, SUB_ERROR), nullptr);
 }
 
 TEST(ResultCodes, TextsAndActions) {

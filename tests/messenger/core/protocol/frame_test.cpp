@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "messenger/core/protocol/commands.h"
+
 namespace orvi {
 namespace {
 
@@ -119,20 +121,20 @@ Bytes PacketBytes(std::uint16_t cmd, std::uint16_t sub, int value) {
 
 TEST(FrameReader, WholeFrame) {
     ScriptSource s;
-    s.Data(PacketBytes(20, 13, 77));
+    s.Data(PacketBytes(CMD_CHAT, SUB_CHAT_NEW, 77));
     std::unique_ptr<CNvPacket> p;
     ASSERT_EQ(ReadFrame(s, p), FrameResult::kPacket);
     ASSERT_TRUE(p);
     EXPECT_FALSE(p->IsWritable());
-    EXPECT_EQ(p->Command(), 20);
-    EXPECT_EQ(p->SubCode(), 13);
+    EXPECT_EQ(p->Command(), CMD_CHAT);
+    EXPECT_EQ(p->SubCode(), SUB_CHAT_NEW);
     EXPECT_EQ(p->GetInt(0), 77);
     EXPECT_EQ(p->Capacity(), 35);  // the length field, within the 63 body bytes
     EXPECT_EQ(s.waits, 0);
 }
 
 TEST(FrameReader, PiecesAndWaits) {
-    const Bytes frame = PacketBytes(3, 3, 5);  // 79 bytes
+    const Bytes frame = PacketBytes(CMD_PRESENCE, SUB_PRESENCE_CHANGED, 5);  // 79 bytes
     struct Case {
         const char* what;
         std::function<void(ScriptSource&)> script;
@@ -218,7 +220,7 @@ TEST(FrameReader, PiecesAndWaits) {
 TEST(FrameReader, WrongMagicConsumesExactly16Bytes) {
     ScriptSource s;
     Bytes junk = {'X', 'Q', 'E', 'Z', 72, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
-    s.Data(Cat({junk, PacketBytes(4, 2, 1)}));
+    s.Data(Cat({junk, PacketBytes(CMD_BUDDY, SUB_BUDDY_ADDED, 1)}));
     std::unique_ptr<CNvPacket> p;
     EXPECT_EQ(ReadFrame(s, p), FrameResult::kIgnored);
     EXPECT_FALSE(p);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "messenger/core/protocol/commands.h"
+
 namespace orvi {
 namespace {
 
@@ -58,7 +60,7 @@ TEST(Packet, BuiltBytesMatchTheWireLayout) {
     EXPECT_EQ(Head(p, 52), want);
     // The word at offset 4 is sub-code * 65536 + command.
     EXPECT_EQ(p.CommandWord(), 0x00010003u);
-    EXPECT_EQ(MakeCommandWord(3, 1), 0x00010003u);
+    EXPECT_EQ(MakeCommandWord(CMD_PRESENCE, SUB_PRESENCE_SET), 0x00010003u);
     // The buffer stays zero beyond the cursor.
     for (int i = 52; i < 4096; ++i) ASSERT_EQ(p.Start()[i], 0) << i;
     EXPECT_EQ(p.GetFieldCount(), 4);
@@ -206,7 +208,7 @@ TEST(Packet, ReceivedPacketIsReadOnlyAndBoundedByItsBytes) {
 }
 
 TEST(Packet, HeaderFields) {
-    CNvPacket p(10, 53);
+    CNvPacket p(CMD_ROOM, SUB_ROOM_LEFT_NOTICE);
     p.SetActingUser(1234567);
     p.SetCipherId(2);
     EXPECT_EQ(p.Command(), 10);

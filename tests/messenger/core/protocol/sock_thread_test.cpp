@@ -171,14 +171,14 @@ protected:
     // Hello, then a login as the given account; returns the login reply.
     Received HelloAndLogin(const char* loginId, const char* password) {
         Received r;
-        EXPECT_TRUE(Send(CMD_HELLO, 1));
+        EXPECT_TRUE(Send(CMD_HELLO, SUB_HELLO_REQUEST));
         EXPECT_TRUE(rec_.Next(CMD_HELLO, &r));
-        EXPECT_EQ(r.packet->SubCode(), 2);
+        EXPECT_EQ(r.packet->SubCode(), SUB_HELLO_READY);
         SessionKey key{};
         std::string field;
         EXPECT_TRUE(MakeLoginPasswordField(password, &key, &field));
         rec_.cipher.SetKey(key);
-        EXPECT_TRUE(Send(CMD_LOGIN, 1, [&](CNvPacket& p) {
+        EXPECT_TRUE(Send(CMD_LOGIN, SUB_LOGIN_REQUEST, [&](CNvPacket& p) {
             p.AddString(loginId);
             p.AddString(field);
             p.AddString("P");
@@ -192,7 +192,8 @@ protected:
             p.AddString("N");
         }));
         EXPECT_TRUE(rec_.Next(CMD_LOGIN, &r));
-        if (r.packet && r.packet->SubCode() == 2) rec_.cipher.SetIdFromLoginReply(r.packet->GetInt(7));
+        if (r.packet && r.packet->SubCode() == SUB_LOGIN_ACCEPTED)
+            rec_.cipher.SetIdFromLoginReply(r.packet->GetInt(login_accepted::kCipherId));
         return r;
     }
 
@@ -211,11 +212,11 @@ TEST_F(ProtocolLoopback, HelloLoginAndTheCipherBothWays) {
     Connect();
     Received login = HelloAndLogin("proto-c1", u8"시험pass1");
     ASSERT_TRUE(login.packet);
-    EXPECT_EQ(login.packet->SubCode(), 2);
+    EXPECT_EQ(login.packet->SubCode(), SUB_LOGIN_ACCEPTED);
     EXPECT_EQ(login.stamp, 0);  // the reply comes in plain
-    EXPECT_EQ(login.packet->GetInt(1), 9001);
-    EXPECT_EQ(login.packet->GetInt(7), 1);
-    EXPECT_EQ(login.packet->GetString(4), "TEST");
+    EXPECT_EQ(login.packet->GetInt(login_accepted::kUserSeq), 9001);
+    EXPECT_EQ(login.packet->GetInt(login_accepted::kCipherId), 1);
+    EXPECT_EQ(login.packet->GetString(login_accepted::kCompanyCode), "TEST");
     EXPECT_EQ(rec_.cipher.Id(), 1);
 
     // Enciphered out: the server can read it only by deciphering; enciphered back.
@@ -225,7 +226,7 @@ TEST_F(ProtocolLoopback, HelloLoginAndTheCipherBothWays) {
     }));
     Received echo;
     ASSERT_TRUE(rec_.Next(CMD_DEV_TEST, &echo));
-    EXPECT_EQ(echo.packet->SubCode(), 2);
+    EXPECT_EQ(echo.packet->SubCode(), devserver::kTestEcho + 1);
     EXPECT_EQ(echo.stamp, 1);
     EXPECT_TRUE(echo.deciphered);
     EXPECT_EQ(echo.packet->GetFieldCount(), 2);
@@ -236,8 +237,8 @@ TEST_F(ProtocolLoopback, HelloLoginAndTheCipherBothWays) {
 TEST_F(ProtocolLoopback, CipherId2IsEncipheredOutAndTakenInPlain) {
     Connect();
     Received login = HelloAndLogin("proto-c2", u8"시험pass2");
-    ASSERT_EQ(login.packet->SubCode(), 2);
-    EXPECT_EQ(login.packet->GetInt(7), 2);
+    ASSERT_EQ(login.packet->SubCode(), SUB_LOGIN_ACCEPTED);
+    EXPECT_EQ(login.packet->GetInt(login_accepted::kCipherId), 2);
     ASSERT_TRUE(Test(devserver::kTestEcho, [](CNvPacket& p) { p.AddString("two"); }));
     Received echo;
     ASSERT_TRUE(rec_.Next(CMD_DEV_TEST, &echo));
@@ -255,7 +256,7 @@ TEST_F(ProtocolLoopback, RefusalsCarryTheirResultTexts) {
     EXPECT_EQ(rec_.cipher.Id(), 0);
 
     // Before a login every other command is refused.
-    ASSERT_TRUE(Send(CMD_CHAT, 11, [](CNvPacket& p) { p.AddString("1"); }));
+    ASSERT_TRUE(Send(CMD_CHAT, SUB_CHAT_SEND, [](CNvPacket& p) { p.AddString("1"); }));
     Received r;
     ASSERT_TRUE(rec_.Next(CMD_CHAT, &r));
     EXPECT_EQ(r.packet->SubCode(), SUB_ERROR);
@@ -275,7 +276,7 @@ TEST_F(ProtocolLoopback, RefusalsCarryTheirResultTexts) {
 
 TEST_F(ProtocolLoopback, FramesInPiecesAndBadFrames) {
     Connect();
-    ASSERT_EQ(HelloAndLogin("proto-c1", u8"시험pass1").packet->SubCode(), 2);
+    ASSERT_EQ(HelloAndLogin("proto-c1", u8"시험pass1").packet->SubCode(), SUB_LOGIN_ACCEPTED);
     Received r;
 
     // A body in two parts 200 ms apart is read whole.
@@ -290,7 +291,7 @@ TEST_F(ProtocolLoopback, FramesInPiecesAndBadFrames) {
     // A wrong magic is skipped; the next frame is read.
     ASSERT_TRUE(Test(devserver::kTestMalformed, [](CNvPacket& p) { p.AddString("after"); }));
     ASSERT_TRUE(rec_.Next(CMD_DEV_TEST, &r));
-    EXPECT_EQ(r.packet->SubCode(), 2);
+    EXPECT_EQ(r.packet->SubCode(), devserver::kTestEcho + 1);
     EXPECT_EQ(r.packet->GetString(0), "after");
 
     // A keep-alive never reaches the dispatcher.
@@ -325,7 +326,7 @@ TEST_F(ProtocolLoopback, AFrameDroppedByTheWaitClosesTheConnection) {
         SCOPED_TRACE(c.what);
         rec_.cipher.Reset();
         Connect();
-        ASSERT_EQ(HelloAndLogin("proto-c1", u8"시험pass1").packet->SubCode(), 2);
+        ASSERT_EQ(HelloAndLogin("proto-c1", u8"시험pass1").packet->SubCode(), SUB_LOGIN_ACCEPTED);
         const int closes = rec_.Closes();
         ASSERT_TRUE(Test(c.action, c.fill));
         ASSERT_TRUE(rec_.WaitCloses(closes + 1, 10s));
@@ -339,7 +340,7 @@ TEST_F(ProtocolLoopback, AFrameDroppedByTheWaitClosesTheConnection) {
         // A reconnect starts a clean stream.
         ASSERT_TRUE(thread_->PostReconnect());
         ASSERT_TRUE(WaitFor([&] { return thread_->IsConnected(); }));
-        ASSERT_EQ(HelloAndLogin("proto-c1", u8"시험pass1").packet->SubCode(), 2);
+        ASSERT_EQ(HelloAndLogin("proto-c1", u8"시험pass1").packet->SubCode(), SUB_LOGIN_ACCEPTED);
         Received r;
         ASSERT_TRUE(Test(devserver::kTestEcho, [](CNvPacket& p) { p.AddString("clean"); }));
         ASSERT_TRUE(rec_.Next(CMD_DEV_TEST, &r));
@@ -352,7 +353,7 @@ TEST_F(ProtocolLoopback, AFrameDroppedByTheWaitClosesTheConnection) {
 
 TEST_F(ProtocolLoopback, OversizedFrameLengthClosesTheConnection) {
     Connect();
-    ASSERT_EQ(HelloAndLogin("proto-c1", u8"시험pass1").packet->SubCode(), 2);
+    ASSERT_EQ(HelloAndLogin("proto-c1", u8"시험pass1").packet->SubCode(), SUB_LOGIN_ACCEPTED);
     ASSERT_TRUE(Test(devserver::kTestOversize));
     ASSERT_TRUE(rec_.WaitCloses(1));
     EXPECT_TRUE(WaitFor([&] { return !thread_->IsConnected(); }));
@@ -362,7 +363,7 @@ TEST_F(ProtocolLoopback, OversizedFrameLengthClosesTheConnection) {
     ASSERT_TRUE(rec_.WaitConnects(2));
     EXPECT_EQ(rec_.Connect(1), 0);
     Received r;
-    ASSERT_TRUE(Send(CMD_HELLO, 1));
+    ASSERT_TRUE(Send(CMD_HELLO, SUB_HELLO_REQUEST));
     ASSERT_TRUE(rec_.Next(CMD_HELLO, &r));
 }
 
@@ -372,7 +373,7 @@ TEST_F(ProtocolLoopback, ServerCloseReachesTheOwningThread) {
     ASSERT_TRUE(rec_.WaitCloses(1));
     EXPECT_TRUE(WaitFor([&] { return !thread_->IsConnected(); }));
     // After the close a send is freed without being written.
-    EXPECT_TRUE(Send(CMD_HELLO, 1));
+    EXPECT_TRUE(Send(CMD_HELLO, SUB_HELLO_REQUEST));
     Received r;
     EXPECT_FALSE(rec_.Next(CMD_HELLO, &r, 300ms));
 }
@@ -385,7 +386,7 @@ TEST_F(ProtocolLoopback, MessagesForOtherSocketsAndReconnectWhileConnected) {
     // A failure notice left over from an earlier attempt does not reach a live session.
     ASSERT_TRUE(thread_->Post(WM_SOCK_CONNECT, WSAECONNREFUSED, reinterpret_cast<LPARAM>(thread_->Socket())));
     // A send naming another socket only frees the packet.
-    auto stray = std::make_unique<CNvPacket>(CMD_HELLO, 1);
+    auto stray = std::make_unique<CNvPacket>(CMD_HELLO, SUB_HELLO_REQUEST);
     stray->Finish();
     ASSERT_TRUE(thread_->PostObject(WM_SOCK_SEND, std::move(stray), 0, reinterpret_cast<LPARAM>(&other)));
     ASSERT_TRUE(thread_->Post(WM_SOCK_NOP));
@@ -427,7 +428,7 @@ TEST_F(ProtocolLoopback, RetiringTheThreadFromItsOwnCloseHandler) {
 
 TEST_F(ProtocolLoopback, WebRoutesSteerTheConnections) {
     Connect();
-    ASSERT_EQ(HelloAndLogin("proto-c1", u8"시험pass1").packet->SubCode(), 2);
+    ASSERT_EQ(HelloAndLogin("proto-c1", u8"시험pass1").packet->SubCode(), SUB_LOGIN_ACCEPTED);
     httplib::Client web("127.0.0.1", server_->WebPort());
     // A frame in two parts to the user's connection (no fields: a bare header goes out
     // in plain even with the cipher on).
@@ -456,7 +457,7 @@ TEST_F(ProtocolLoopback, SilentServerAnswersNothing) {
     httplib::Client web("127.0.0.1", server_->WebPort());
     ASSERT_TRUE(web.Post("/_test/msg/newsilent?on=1"));
     Connect();
-    ASSERT_TRUE(Send(CMD_HELLO, 1));
+    ASSERT_TRUE(Send(CMD_HELLO, SUB_HELLO_REQUEST));
     Received r;
     EXPECT_FALSE(rec_.Next(CMD_HELLO, &r, 400ms));
     EXPECT_TRUE(thread_->IsConnected());
@@ -467,7 +468,7 @@ TEST_F(ProtocolLoopback, SilentServerAnswersNothing) {
 // A packet that counts its destruction.
 std::atomic<int> g_livePackets{0};
 struct CountedPacket : CNvPacket {
-    CountedPacket() : CNvPacket(CMD_HELLO, 1) {
+    CountedPacket() : CNvPacket(CMD_HELLO, SUB_HELLO_REQUEST) {
         ++g_livePackets;
         Finish();
     }
