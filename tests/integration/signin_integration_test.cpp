@@ -181,7 +181,7 @@ TEST(SignIn, ADroppedFrameReconnectsAndSignsInAfresh) {
     ASSERT_TRUE(rig.PumpUntil([&] { return app.SessionsReady() == 3; }));
     rig.PumpFor(3000);  // past the time the stalled frame's rest reached the old connection
     EXPECT_EQ(app.ConnectSuccesses(), 3);
-    EXPECT_EQ(main.Count(CMD_LOGIN, 2), 3);
+    EXPECT_EQ(main.Count(CMD_LOGIN, SUB_LOGIN_ACCEPTED), 3);
     for (std::uint32_t w : main.Commands()) {
         const std::uint16_t command = static_cast<std::uint16_t>(w & 0xffff);
         EXPECT_NE(command, devserver::CMD_DEV_TEST) << "a dropped frame was dispatched";

@@ -317,7 +317,7 @@ TEST(Handlers, ALogoutByTheServerKeepsTheSavedAccountThroughTheEnd) {
     CNvPacket refusal(CMD_PRESENCE, SUB_ERROR);
     refusal.AddInt(RESULT_ADMIN_LOGOUT);
     ASSERT_TRUE(f.peer.Send(refusal));
-    ASSERT_GE(f.peer.WaitFor(CMD_LOGOUT, 1), 0);
+    ASSERT_GE(f.peer.WaitFor(CMD_LOGOUT, SUB_LOGOUT_REQUEST), 0);
     EXPECT_EQ(f.app->account.LoginId(), "");
     // The program ends: the account saves itself on the way out.
     f.app->Shutdown();

@@ -344,7 +344,7 @@ TEST_F(ProtocolLoopback, AFrameDroppedByTheWaitClosesTheConnection) {
         Received r;
         ASSERT_TRUE(Test(devserver::kTestEcho, [](CNvPacket& p) { p.AddString("clean"); }));
         ASSERT_TRUE(rec_.Next(CMD_DEV_TEST, &r));
-        EXPECT_EQ(r.packet->SubCode(), 2);
+        EXPECT_EQ(r.packet->SubCode(), devserver::kTestEcho + 1);
         EXPECT_EQ(r.packet->GetString(0), "clean");
         thread_->Stop();
         thread_.reset();
