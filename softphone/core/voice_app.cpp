@@ -65,11 +65,17 @@ bool CORVIVoiceApp::LoadResourceDllByIndex(int index) {
 }
 
 void CORVIVoiceApp::SetProfileFile(const char* name) {
+    // The profile holds the enciphered account: the file is 0600 in a 0700 folder, and
+    // an older, wider one is narrowed.
     const std::string dir = UserDataDir();
     profilePath_ = PathJoin(dir, name ? name : kSoftphoneProfileName);
-    struct stat st;
-    if (::stat(profilePath_.c_str(), &st) == 0) return;
     MakeDirs(dir, 0700);
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 077)) ::chmod(dir.c_str(), 0700);
+    if (::stat(profilePath_.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode) && (st.st_mode & 077)) ::chmod(profilePath_.c_str(), 0600);
+        return;
+    }
     const int fd = ::open(profilePath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
 }
