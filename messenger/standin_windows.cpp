@@ -71,7 +71,7 @@ public:
         std::string counts = "조직 " + std::to_string(app_.org.Users().GetCount()) + "명 · 동료 " +
                              std::to_string(app_.buddies.Buddies().GetCount()) + "명 · 대화방 " +
                              std::to_string(app_.rooms.GetCount()) + "개 · " +
-                             (app_.IsConnected() ? "온라인" : "오프라인");
+                             (app_.IsSignedIn() ? "온라인" : "오프라인");
         const wxString w = U8(who), c = U8(counts);
         if (who_->GetLabel() != w) who_->SetLabel(w);
         if (counts_->GetLabel() != c) counts_->SetLabel(c);

@@ -190,6 +190,52 @@ TEST(SignIn, ADroppedFrameReconnectsAndSignsInAfresh) {
     EXPECT_EQ(app.cipher.Id(), 1);
 }
 
+// A server that accepts the connection and then answers neither the hello nor the
+// login: after the reply wait the connection ends and the usual reconnect follows;
+// nothing shows the user online meanwhile. Once the server answers again, the sign-in
+// completes.
+TEST(SignIn, ASilentServerIsLeftAfterTheReplyWait) {
+    struct Case {
+        const char* silence;  // the server's switch for new connections
+        int replyWaitMs;      // 0: the program's own wait
+    };
+    const Case cases[] = {{"/_test/msg/newsilent?after=hello", 1000}, {"/_test/msg/newsilent", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.silence);
+        DevServerProcess server;
+        ASSERT_TRUE(server.Ok());
+        ASSERT_EQ(PostTo(server.WebBase(), c.silence), 200);
+        SignInRig rig(server);
+        COrviAppCore& app = *rig.app;
+        if (c.replyWaitMs) app.SetReplyWait(c.replyWaitMs);
+        app.SetReconnectWait([] { return 1000; });
+        FakeMainWindow& main = rig.windows->EnsureMainWindow();
+        rig.Start();
+        ASSERT_TRUE(rig.PumpUntil([&] { return app.ConnectSuccesses() == 1; }));
+        bool shownOnline = false;
+        const int waitMs = c.replyWaitMs ? c.replyWaitMs : COrviAppCore::kReplyWaitMs;
+        // The messenger ends the connection itself.
+        ASSERT_TRUE(rig.PumpUntil(
+            [&] {
+                shownOnline = shownOnline || app.IsSignedIn();
+                return rig.controller->HasTip("오프라인");
+            },
+            waitMs + 15000));
+        EXPECT_FALSE(shownOnline);
+        EXPECT_FALSE(rig.controller->HasTip("온라인"));
+        EXPECT_EQ(main.Count(CMD_LOGIN, 2), 0);
+        EXPECT_EQ(app.SessionsReady(), 0);
+        EXPECT_EQ(app.ConnectSuccesses(), 1);
+
+        // The reconnect comes, and this time the server answers.
+        ASSERT_EQ(PostTo(server.WebBase(), "/_test/msg/newsilent?on=0"), 200);
+        ASSERT_TRUE(rig.PumpUntil([&] { return app.SessionsReady() == 1; }, 2 * waitMs + 15000));
+        EXPECT_GE(app.ConnectSuccesses(), 2);
+        EXPECT_TRUE(app.IsSignedIn());
+        EXPECT_EQ(rig.controller->Tips().back(), "온라인");
+    }
+}
+
 TEST(SignIn, RefusedConnectionsKeepTheAttemptsComingUntilTheServerIsBack) {
     DevServerProcess web;
     ASSERT_TRUE(web.Ok());

@@ -84,6 +84,7 @@ struct ServerState {
     MsgSessionHook closeHook;
     std::list<std::shared_ptr<Session>> sessions;
     bool newSilent = false;
+    bool newSilentAfterHello = false;
     int nextId = 1;
 
     int listenFd = -1;
@@ -230,6 +231,7 @@ public:
     bool closing_ = false;
     bool loggedIn_ = false;
     bool silent_ = false;
+    bool silentAfterHello_ = false;  // answers the hello, then nothing
     std::uint8_t cipherId_ = 0;
     orvi::SessionKey key_{};
     MsgAccount account_;
@@ -455,6 +457,7 @@ void Session::HandlePacket(CNvPacket& packet) {
         Send(reply);
         return;
     }
+    if (silentAfterHello_) return;
     if (command == orvi::CMD_LOGIN && sub == orvi::SUB_LOGIN_REQUEST) {
         HandleLogin(packet);
         return;
@@ -535,6 +538,7 @@ void ServeLoop(DevContext* ctx) {
                 setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 auto s = std::make_shared<Session>(fd, st.nextId++);
                 s->silent_ = st.newSilent;
+                s->silentAfterHello_ = st.newSilentAfterHello;
                 st.sessions.push_back(s);
             }
         }
@@ -577,7 +581,10 @@ void RegisterTestRoutes(DevContext& ctx) {
         ServerState& st = State();
         std::lock_guard<std::recursive_mutex> lock(st.mutex);
         if (name == "newsilent") {
-            st.newSilent = param("on", 1) != 0;
+            const bool on = param("on", 1) != 0;
+            const bool afterHello = req.has_param("after") && req.get_param_value("after") == "hello";
+            st.newSilent = on && !afterHello;
+            st.newSilentAfterHello = on && afterHello;
             res.set_content("{\"ok\":true}", "application/json");
             return;
         }

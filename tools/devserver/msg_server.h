@@ -26,7 +26,8 @@
 //
 // Test actions, as CMD_DEV_TEST packets on the connection they apply to, or from the web
 // side as POST /_test/msg/<action> (applies to every connection, or to the one of user
-// ?user=N; "silent" with ?on=0 ends the silence; "newsilent" makes new connections silent):
+// ?user=N; "silent" with ?on=0 ends the silence; "newsilent" makes new connections silent,
+// "newsilent?after=hello" lets them answer the hello and nothing after it):
 //   1  echo        reply sub-code 2 with the same fields (enciphered like any reply)
 //   3  refuse      reply SUB_ERROR: i field 0 (code), i field 1 (value), s field 2 (text)
 //   5  close       close the connection

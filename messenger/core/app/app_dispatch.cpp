@@ -21,6 +21,10 @@ void COrviAppCore::DispatchPacket(CNvPacket& p) {
     if (!p.HasBuffer()) return;
     if (!OnCurrentSocketThread() || quitting_) return;
     cipher.Decipher(p);
+    // The answer to the hello or the login that the socket thread waits for.
+    if (p.Command() == CMD_HELLO || p.Command() == CMD_LOGIN) {
+        if (auto t = SocketThread()) t->ReplyArrived();
+    }
     if (p.SubCode() == SUB_ERROR) OnServerRefusal(p);
     switch (p.Command()) {
         case CMD_LOGIN: OnLoginReply(p); break;
@@ -63,6 +67,7 @@ void COrviAppCore::OnHelloReply(CNvPacket& p) {
 void COrviAppCore::OnLoginReply(CNvPacket& p) {
     switch (p.SubCode()) {
         case SUB_LOGIN_ACCEPTED: {
+            signedIn_ = true;
             SendConnStatus(CONN_FETCHING);
             contactsOnlyReload_ = false;
             const std::int32_t seq = p.GetInt(login_accepted::kUserSeq);

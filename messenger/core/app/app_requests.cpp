@@ -52,6 +52,8 @@ void COrviAppCore::Login(const std::string& companyCode, const std::string& logi
         p->AddString(kProgramVersion);
         p->AddString(freshLogin.load() ? "N" : "Y");
         p->Finish();
+        // Armed before the send: the reply may come before this thread goes on.
+        t->ExpectReply(replyWaitMs_.load());
         SendPacket(std::move(p));
         freshLogin = 0;
         return;

@@ -129,6 +129,8 @@ bool COrviAppCore::IsConnected() const {
     return t && t->IsConnected();
 }
 
+bool COrviAppCore::IsSignedIn() const { return signedIn_.load() && IsConnected(); }
+
 bool COrviAppCore::ReconnectWaiting() const {
     std::lock_guard<std::mutex> lock(reconnectMutex_);
     return reconnectWaiting_;
@@ -246,7 +248,11 @@ int COrviAppCore::OnSocketConnected(CAsyncSockEx* socket, int error) {
     }
     ++connectSuccesses_;
     socket_ = socket;
+    signedIn_ = false;
     cipher.Reset();
+    // A server that accepted the connection but never answers must not hold the
+    // messenger: without the hello reply the connection ends and is made again.
+    if (auto t = SocketThread()) t->ExpectReply(replyWaitMs_.load());
     SendHello();
     return 1;
 }
@@ -254,7 +260,10 @@ int COrviAppCore::OnSocketConnected(CAsyncSockEx* socket, int error) {
 void COrviAppCore::OnSocketClosed() {
     if (!OnCurrentSocketThread() || quitting_) return;
     socket_ = nullptr;
+    signedIn_ = false;
     cipher.Reset();
+    // The tray no longer shows the session that ended.
+    SendConnStatus(CONN_OFFLINE);
     StartReconnect();
 }
 

@@ -151,12 +151,18 @@ public:
 
     std::shared_ptr<CSendThread> SocketThread() const;
     bool IsConnected() const;
+    // Connected and the login on this connection accepted: what may show as online.
+    bool IsSignedIn() const;
     CAsyncSockEx* Socket() const { return socket_.load(); }
     bool ReconnectWaiting() const;
 
     // ---- for tests and benchmarks ----
     // The reconnect wait in ms; by default DefaultReconnectWaitMs().
     void SetReconnectWait(std::function<int()> wait);
+    // How long the hello and the login wait for the server's reply before the connection
+    // is ended and the reconnect starts.
+    static constexpr int kReplyWaitMs = 30000;
+    void SetReplyWait(int ms) { replyWaitMs_ = ms; }
     // max(1000, r mod 60000) with r a 15-bit pseudo-random number: 1 to 32.767 s.
     static int DefaultReconnectWaitMs();
     // Runs on the socket thread when the room list ends a sign-in.
@@ -222,6 +228,8 @@ private:
     std::function<void()> sessionReadyHook_;
     std::function<void(const std::string&)> terminateProgram_;
     std::atomic<bool> contactsOnlyReload_{false};
+    std::atomic<int> replyWaitMs_{kReplyWaitMs};
+    std::atomic<bool> signedIn_{false};
     std::atomic<bool> quitting_{false};
     std::atomic<bool> shutDown_{false};
     std::atomic<bool> closed_{false};

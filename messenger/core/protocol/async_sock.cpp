@@ -180,6 +180,12 @@ void CAsyncSockEx::Close() {
     state_ = State::kNone;
 }
 
+void CAsyncSockEx::Abort() {
+    if (fd_ < 0 || state_ != State::kConnected) return;
+    ::shutdown(fd_, SHUT_RDWR);
+    ReportClose();
+}
+
 int CAsyncSockEx::SendPacket(const CNvPacket* packet) {
     if (fd_ < 0) return -1;
     if (!packet) return 0;

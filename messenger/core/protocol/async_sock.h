@@ -69,6 +69,9 @@ public:
     void Connect(const std::string& address, int port);
     // Trace letter 'N', owner cleared, descriptor closed.
     virtual void Close();
+    // Ends a connection that cannot go on (the peer does not answer): the socket is shut
+    // down and OnClose reported, as when the peer closes it. Nothing when not connected.
+    void Abort();
 
     // -1 without a handle; 0 for a null packet; otherwise WriteFrame under the frame lock.
     int SendPacket(const CNvPacket* packet);

@@ -1,6 +1,9 @@
 #include "messenger/core/protocol/sock_thread.h"
 
+#include <chrono>
 #include <list>
+
+#include "shared/text_util.h"
 
 #include "platform/worker.h"
 
@@ -63,6 +66,31 @@ bool CSendThread::PostSend(std::unique_ptr<CNvPacket> packet) {
     return PostObject(WM_SOCK_SEND, std::move(packet), 0, reinterpret_cast<LPARAM>(&socket_));
 }
 
+namespace {
+
+std::int64_t SteadyNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+void CSendThread::ExpectReply(int ms) {
+    replyDeadlineMs_ = SteadyNowMs() + (ms > 0 ? ms : 1);
+    // The loop's wait is recomputed with the deadline (a no-op on the thread itself).
+    Post(WM_SOCK_NOP);
+}
+
+void CSendThread::CheckReplyDeadline() {
+    const std::int64_t deadline = replyDeadlineMs_.load();
+    if (deadline == 0 || SteadyNowMs() < deadline) return;
+    replyDeadlineMs_ = 0;
+    if (!socket_.IsConnected()) return;
+    DebugPrint("SOCK_", "no reply from the server: the connection is closed");
+    socket_.Abort();
+}
+
 bool CSendThread::OnStart() {
     socket_.SetStopCheck([this] { return StopRequested(); });
     socket_.SetDispatcher([this](CNvPacket& packet) { DispatchPacket(packet); });
@@ -107,6 +135,7 @@ void CSendThread::OnThreadMessage(ThreadMessage& message) {
             // failure would reset a live session.
             if (error == 0 ? !socket_.IsConnected() : (socket_.IsConnected() || socket_.IsConnecting())) return;
             if (error == 0) connected_ = true;
+            replyDeadlineMs_ = 0;
             try {
                 if (events_) events_->OnSocketConnected(socket, error);
             } catch (...) {
@@ -116,6 +145,7 @@ void CSendThread::OnThreadMessage(ThreadMessage& message) {
         case WM_SOCK_CLOSE: {
             if (reinterpret_cast<CAsyncSockEx*>(message.lParam) != &socket_) return;
             connected_ = false;
+            replyDeadlineMs_ = 0;
             try {
                 if (events_) events_->OnSocketClosed();
                 socket_.Close();
@@ -146,14 +176,28 @@ void CSendThread::OnPollFds(const std::vector<pollfd>& fds) {
     for (std::size_t i = 1; i < fds.size(); ++i) {
         if (fds[i].fd == socket_.Fd() && fds[i].revents) {
             socket_.OnPollEvents(fds[i].revents);
-            return;
+            break;
         }
     }
+    // Other traffic must not keep an overdue reply waiting.
+    CheckReplyDeadline();
 }
 
-int CSendThread::PollTimeoutMs() { return socket_.PollTimeoutMs(); }
+int CSendThread::PollTimeoutMs() {
+    int ms = socket_.PollTimeoutMs();
+    const std::int64_t deadline = replyDeadlineMs_.load();
+    if (deadline != 0) {
+        const std::int64_t left = deadline - SteadyNowMs();
+        const int replyMs = left < 0 ? 0 : static_cast<int>(left);
+        if (ms < 0 || replyMs < ms) ms = replyMs;
+    }
+    return ms;
+}
 
-void CSendThread::OnPollTimeout() { socket_.OnPollTimeout(); }
+void CSendThread::OnPollTimeout() {
+    socket_.OnPollTimeout();
+    CheckReplyDeadline();
+}
 
 namespace {
 

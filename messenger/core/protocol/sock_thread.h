@@ -86,6 +86,14 @@ public:
     // WM_SOCK_RECONNECT: reconnects unless connected.
     bool PostReconnect() { return Post(WM_SOCK_RECONNECT); }
 
+    // A request that the server must answer went out (or is about to): when no
+    // ReplyArrived() follows within ms, the connection is ended as broken (its close
+    // notification follows, and with it the usual reconnect). Any thread. A new
+    // connection or a close forgets the wait.
+    void ExpectReply(int ms);
+    void ReplyArrived() { replyDeadlineMs_ = 0; }
+    bool AwaitingReply() const { return replyDeadlineMs_.load() != 0; }
+
 protected:
     // InitInstance: the first connect.
     bool OnStart() override;
@@ -103,7 +111,11 @@ protected:
     void Connect();
 
 private:
+    // Ends the connection when the awaited reply is overdue.
+    void CheckReplyDeadline();
+
     ISockThreadEvents* events_;
+    std::atomic<std::int64_t> replyDeadlineMs_{0};  // steady ms; 0 = no reply awaited
     std::atomic<bool> connected_{false};
     mutable std::mutex serverMutex_;
     std::string address_;
