@@ -7,7 +7,7 @@
 
 namespace orvi {
 
-MessageThread::MessageThread() { wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+MessageThread::MessageThread() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 MessageThread::~MessageThread() {
     // A derived class must Stop() in its own destructor (its overrides are gone here);
@@ -18,12 +18,11 @@ MessageThread::~MessageThread() {
     } else if (thread_.joinable()) {
         thread_.detach();
     }
-    if (wakeFd_ >= 0) close(wakeFd_);
 }
 
 bool MessageThread::Start() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (thread_.joinable() || wakeFd_ < 0) return false;
+    if (thread_.joinable() || !wakeFd_) return false;
     accepting_ = true;
     stop_ = false;
     running_ = true;
@@ -39,7 +38,7 @@ bool MessageThread::Start() {
 
 void MessageThread::Wake() {
     uint64_t one = 1;
-    ssize_t r = write(wakeFd_, &one, sizeof one);
+    ssize_t r = write(wakeFd_.Get(), &one, sizeof one);
     (void)r;  // EAGAIN: the counter is already non-zero, the loop will wake anyway
 }
 
@@ -113,7 +112,7 @@ void MessageThread::Run() {
             if (quit || stop_) break;
 
             fds.clear();
-            fds.push_back(pollfd{wakeFd_, POLLIN, 0});
+            fds.push_back(pollfd{wakeFd_.Get(), POLLIN, 0});
             AddPollFds(fds);
             int n = poll(fds.data(), fds.size(), PollTimeoutMs());
             if (n < 0 && errno != EINTR) break;
@@ -123,7 +122,7 @@ void MessageThread::Run() {
             }
             if (n > 0 && (fds[0].revents & POLLIN)) {
                 uint64_t count;
-                while (read(wakeFd_, &count, sizeof count) > 0) {
+                while (read(wakeFd_.Get(), &count, sizeof count) > 0) {
                 }
             }
             if (n > 0 && fds.size() > 1) OnPollFds(fds);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "platform/winmsg.h"
 
 namespace orvi {
@@ -99,7 +100,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<std::thread::id> threadId_{};
     std::thread thread_;
-    int wakeFd_ = -1;
+    UniqueFd wakeFd_;
 };
 
 }  // namespace orvi

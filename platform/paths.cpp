@@ -12,6 +12,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/unique_fd.h"
+
 namespace orvi {
 
 namespace {
@@ -155,14 +157,14 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mo
     if (dir.empty()) dir = ".";
     std::random_device rd;
     std::string tmp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(rd() & 0xffffff);
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return false;
-    fchmod(fd, mode);  // not narrowed by the umask
+    UniqueFd fd(open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (!fd) return false;
+    fchmod(fd.Get(), mode);  // not narrowed by the umask
     const char* p = data.data();
     std::size_t left = data.size();
     bool ok = true;
     while (left > 0) {
-        ssize_t n = write(fd, p, left);
+        ssize_t n = write(fd.Get(), p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             ok = false;
@@ -171,18 +173,15 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mo
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
+    if (ok && fsync(fd.Get()) != 0) ok = false;
+    if (close(fd.Release()) != 0) ok = false;  // a failed close may mean lost data
     if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {
         unlink(tmp.c_str());
         return false;
     }
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    UniqueFd dfd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dfd) fsync(dfd.Get());
     return true;
 }
 

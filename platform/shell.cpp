@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/paths.h"
+#include "platform/unique_fd.h"
 
 extern char** environ;
 
@@ -62,21 +63,21 @@ public:
 
     void Add(pid_t pid) {
         std::lock_guard<std::mutex> lock(mutex_);
-        int fd = PidfdOpen(pid);
-        if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
-        pids_[pid] = fd;
+        UniqueFd fd(PidfdOpen(pid));
+        if (fd) fcntl(fd.Get(), F_SETFD, FD_CLOEXEC);
+        pids_[pid] = std::move(fd);
         if (!running_) {
             running_ = true;
             std::thread([this] { Run(); }).detach();
-        } else if (wakeFd_ >= 0) {
+        } else if (wakeFd_) {
             uint64_t one = 1;
-            ssize_t n = write(wakeFd_, &one, sizeof one);
+            ssize_t n = write(wakeFd_.Get(), &one, sizeof one);
             (void)n;
         }
     }
 
 private:
-    Reaper() { wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+    Reaper() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
     void Run() {
         for (;;) {
@@ -88,12 +89,11 @@ private:
                     int status = 0;
                     pid_t r = waitpid(it->first, &status, WNOHANG);
                     if (r == it->first || (r < 0 && errno == ECHILD)) {
-                        if (it->second >= 0) close(it->second);
                         it = pids_.erase(it);
                         continue;
                     }
-                    if (it->second >= 0)
-                        fds.push_back(pollfd{it->second, POLLIN, 0});
+                    if (it->second)
+                        fds.push_back(pollfd{it->second.Get(), POLLIN, 0});
                     else
                         polling = true;
                     ++it;
@@ -103,20 +103,20 @@ private:
                     return;
                 }
             }
-            if (wakeFd_ >= 0) fds.push_back(pollfd{wakeFd_, POLLIN, 0});
-            int n = poll(fds.data(), fds.size(), polling || wakeFd_ < 0 ? 200 : -1);
-            if (n > 0 && wakeFd_ >= 0 && (fds.back().revents & POLLIN)) {
+            if (wakeFd_) fds.push_back(pollfd{wakeFd_.Get(), POLLIN, 0});
+            int n = poll(fds.data(), fds.size(), polling || !wakeFd_ ? 200 : -1);
+            if (n > 0 && wakeFd_ && (fds.back().revents & POLLIN)) {
                 uint64_t v;
-                while (read(wakeFd_, &v, sizeof v) > 0) {
+                while (read(wakeFd_.Get(), &v, sizeof v) > 0) {
                 }
             }
         }
     }
 
     std::mutex mutex_;
-    std::map<pid_t, int> pids_;  // pid, pidfd (-1 when none)
+    std::map<pid_t, UniqueFd> pids_;  // pid, pidfd (none when the system has none)
     bool running_ = false;
-    int wakeFd_ = -1;
+    UniqueFd wakeFd_;
 };
 
 std::string ToLower(std::string s) {
@@ -161,14 +161,14 @@ std::string SearchPath(const std::string& name) {
 // Starts with the marks of a program this system runs.
 bool LooksLikeProgram(const std::string& path, bool* unreadable) {
     *unreadable = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) {
         *unreadable = errno == EACCES || errno == EPERM;
         return false;
     }
     char head[4] = {};
-    ssize_t n = read(fd, head, sizeof head);
-    close(fd);
+    ssize_t n = read(fd.Get(), head, sizeof head);
+    fd.Reset();
     if (n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return true;
     return n >= 2 && head[0] == '#' && head[1] == '!';
 }
@@ -370,7 +370,7 @@ bool WaitProcess(pid_t pid, int timeoutMs, int* exitCode) {
         }
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int pidfd = PidfdOpen(pid);
+    UniqueFd pidfd(PidfdOpen(pid));
     bool result = false;
     for (;;) {
         pid_t r = waitpid(pid, &status, WNOHANG);
@@ -382,14 +382,13 @@ bool WaitProcess(pid_t pid, int timeoutMs, int* exitCode) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
                         .count();
         if (left <= 0) break;
-        if (pidfd >= 0) {
-            pollfd p{pidfd, POLLIN, 0};
+        if (pidfd) {
+            pollfd p{pidfd.Get(), POLLIN, 0};
             poll(&p, 1, static_cast<int>(left));
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 10)));
         }
     }
-    if (pidfd >= 0) close(pidfd);
     return result;
 }
 
@@ -506,17 +505,13 @@ int TerminateProcessesByName(const std::string& name) {
     if (!NameKeys(name, &lower, &alt)) return 0;
     int count = 0;
     for (pid_t pid : FindProcessesByName(name)) {
-        int pidfd = PidfdOpen(pid);
+        UniqueFd pidfd(PidfdOpen(pid));
         // Looked at again through the descriptor's process, so that a pid that was
         // reused since the list was taken is not hit.
-        if (!MatchesName(pid, lower, alt)) {
-            if (pidfd >= 0) close(pidfd);
-            continue;
-        }
+        if (!MatchesName(pid, lower, alt)) continue;
         bool ok;
-        if (pidfd >= 0) {
-            ok = PidfdSendSignal(pidfd, SIGKILL) == 0;
-            close(pidfd);
+        if (pidfd) {
+            ok = PidfdSendSignal(pidfd.Get(), SIGKILL) == 0;
         } else {
             ok = kill(pid, SIGKILL) == 0;
         }

@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 
 #include "platform/paths.h"
+#include "platform/unique_fd.h"
 
 namespace orvi {
 
@@ -35,9 +36,9 @@ std::string LockFolder() {
     return dir;
 }
 
-int OpenLockFile(const std::string& name) {
+UniqueFd OpenLockFile(const std::string& name) {
     std::string path = detail::InstanceLockPath(name);
-    return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return UniqueFd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
 }
 
 }  // namespace
@@ -66,35 +67,31 @@ SingleInstance::SingleInstance(const std::string& name) { Acquire(name); }
 SingleInstance::~SingleInstance() { Release(); }
 
 bool SingleInstance::Acquire(const std::string& name) {
-    if (fd_ >= 0) return name == name_;
-    int fd = OpenLockFile(name);
-    if (fd < 0) return false;
+    if (fd_) return name == name_;
+    UniqueFd fd = OpenLockFile(name);
+    if (!fd) return false;
     int rc;
     do {
-        rc = flock(fd, LOCK_EX | LOCK_NB);
+        rc = flock(fd.Get(), LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        close(fd);
-        return false;
-    }
+    if (rc != 0) return false;
     // Who holds it, for people looking at the folder.
-    if (ftruncate(fd, 0) == 0) {
+    if (ftruncate(fd.Get(), 0) == 0) {
         std::string pid = std::to_string(getpid()) + "\n";
-        ssize_t written = pwrite(fd, pid.data(), pid.size(), 0);
+        ssize_t written = pwrite(fd.Get(), pid.data(), pid.size(), 0);
         (void)written;
     }
-    fd_ = fd;
+    fd_ = std::move(fd);
     name_ = name;
     return true;
 }
 
 void SingleInstance::Release() {
-    if (fd_ < 0) return;
+    if (!fd_) return;
     // The file stays: removing it would let a second process lock a fresh file while a
     // third still holds the old one.
-    flock(fd_, LOCK_UN);
-    close(fd_);
-    fd_ = -1;
+    flock(fd_.Get(), LOCK_UN);
+    fd_.Reset();
     name_.clear();
 }
 

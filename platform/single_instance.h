@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace orvi {
 
 class SingleInstance {
@@ -27,11 +29,11 @@ public:
     bool Acquire(const std::string& name);
     // Gives the name up; nothing when not held.
     void Release();
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return fd_.Valid(); }
     const std::string& Name() const { return name_; }
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     std::string name_;
 };
 

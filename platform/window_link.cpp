@@ -25,6 +25,7 @@
 
 #include "platform/message_thread.h"
 #include "platform/paths.h"
+#include "platform/unique_fd.h"
 
 namespace orvi {
 
@@ -142,23 +143,20 @@ std::string& FolderOverride() {
 }
 
 // A socket address for path; a path too long for sun_path goes through the folder's
-// descriptor (/proc/self/fd/N/name), which *dirFd then holds open until the caller
-// closes it.
-bool MakeAddress(const std::string& path, sockaddr_un* addr, socklen_t* len, int* dirFd) {
-    *dirFd = -1;
+// descriptor (/proc/self/fd/N/name), which *dirFd then holds open as long as the
+// caller keeps it.
+bool MakeAddress(const std::string& path, sockaddr_un* addr, socklen_t* len, UniqueFd* dirFd) {
+    dirFd->Reset();
     std::memset(addr, 0, sizeof *addr);
     addr->sun_family = AF_UNIX;
     std::string use = path;
     if (use.size() >= sizeof addr->sun_path) {
         std::string dir = PathParent(path);
-        int fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
-        use = "/proc/self/fd/" + std::to_string(fd) + "/" + PathFileName(path);
-        if (use.size() >= sizeof addr->sun_path) {
-            close(fd);
-            return false;
-        }
-        *dirFd = fd;
+        UniqueFd fd(open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!fd) return false;
+        use = "/proc/self/fd/" + std::to_string(fd.Get()) + "/" + PathFileName(path);
+        if (use.size() >= sizeof addr->sun_path) return false;
+        *dirFd = std::move(fd);
     }
     std::memcpy(addr->sun_path, use.data(), use.size());
     *len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + use.size() + 1);
@@ -169,32 +167,29 @@ enum class ConnectResult { Ok, NoWindow, Failed };
 
 // Connects to the socket at path; a socket that nobody listens on is removed. A live
 // endpoint whose queue of waiting connections is full is waited for until the deadline.
-ConnectResult ConnectTo(const std::string& path, int* out, Clock::time_point deadline) {
-    *out = -1;
+ConnectResult ConnectTo(const std::string& path, UniqueFd* out, Clock::time_point deadline) {
+    out->Reset();
     struct stat before {};
     if (lstat(path.c_str(), &before) != 0) return ConnectResult::NoWindow;
     if (!S_ISSOCK(before.st_mode)) return ConnectResult::NoWindow;
     sockaddr_un addr;
     socklen_t len = 0;
-    int dirFd = -1;
+    UniqueFd dirFd;
     if (!MakeAddress(path, &addr, &len, &dirFd)) return ConnectResult::Failed;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        if (dirFd >= 0) close(dirFd);
-        return ConnectResult::Failed;
-    }
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) return ConnectResult::Failed;
     // The send time-out bounds the wait of connect() for room in that queue.
     const int ms = std::max(1, MsLeft(deadline));
     timeval tv{ms / 1000, (ms % 1000) * 1000};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     int rc;
     do {
-        rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), len);
+        rc = connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), len);
     } while (rc != 0 && errno == EINTR && MsLeft(deadline) > 0);
     int err = errno;
-    if (dirFd >= 0) close(dirFd);
+    dirFd.Reset();
     if (rc != 0) {
-        close(fd);
+        fd.Reset();
         if (err == ECONNREFUSED) {
             // Left behind by a program that died. Removed only when it is still the
             // file we tried (a new endpoint may have taken the name meanwhile) and ours.
@@ -207,11 +202,8 @@ ConnectResult ConnectTo(const std::string& path, int* out, Clock::time_point dea
         if (err == ENOENT) return ConnectResult::NoWindow;
         return ConnectResult::Failed;
     }
-    if (!detail::PeerIsSameUser(fd)) {
-        close(fd);
-        return ConnectResult::Failed;
-    }
-    *out = fd;
+    if (!detail::PeerIsSameUser(fd.Get())) return ConnectResult::Failed;
+    *out = std::move(fd);
     return ConnectResult::Ok;
 }
 
@@ -226,10 +218,11 @@ struct Reply {
 ConnectResult Exchange(const std::string& path, Kind kind, const std::string& wantClass, const std::string& wantTitle,
                        WPARAM wParam, std::uintptr_t dwData, const void* data, std::size_t size, int timeoutMs,
                        Reply* reply) {
-    int fd = -1;
+    UniqueFd conn;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    ConnectResult cr = ConnectTo(path, &fd, deadline);
+    ConnectResult cr = ConnectTo(path, &conn, deadline);
     if (cr != ConnectResult::Ok) return cr;
+    const int fd = conn.Get();
     RequestHeader h;
     h.kind = kind;
     h.wParam = wParam;
@@ -253,7 +246,7 @@ ConnectResult Exchange(const std::string& path, Kind kind, const std::string& wa
                  ReadFull(fd, reply->title.data(), r.titleLen, deadline);
         }
     }
-    close(fd);
+    conn.Reset();
     if (!ok) return ConnectResult::Failed;
     if (reply->header.status == kMismatch) return ConnectResult::NoWindow;
     return ConnectResult::Ok;
@@ -270,16 +263,15 @@ std::vector<std::string> Candidates(const std::string& windowClass, const std::s
     }
     std::string prefix = "w-" + (windowClass.empty() ? std::string() : HashHex16(windowClass) + "-");
     std::string suffix = title.empty() ? std::string(".sock") : "-" + HashHex16(title) + ".sock";
-    DIR* d = opendir(folder.c_str());
+    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(folder.c_str()), closedir);
     if (!d) return out;
-    while (dirent* e = readdir(d)) {
+    while (dirent* e = readdir(d.get())) {
         std::string name = e->d_name;
         if (name.size() != detail::LinkSocketName("", "").size()) continue;
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
         out.push_back(PathJoin(folder, name));
     }
-    closedir(d);
     return out;
 }
 
@@ -367,8 +359,8 @@ struct EndpointShared {
     std::string windowClass;
     std::string title;
     WindowHandle target;
-    int listenFd = -1;
-    int abortFd = -1;  // eventfd: set when unregistering, ends reads and waits at once
+    UniqueFd listenFd;
+    UniqueFd abortFd;  // eventfd: set when unregistering, ends reads and waits at once
     std::shared_ptr<Delivery> current;
 };
 
@@ -380,98 +372,129 @@ public:
 
 protected:
     void OnMessage(ThreadMessage& message) override {
-        if (message.message == kCloseFd) close(static_cast<int>(message.wParam));
+        // The message carries the descriptor's ownership.
+        if (message.message == kCloseFd) UniqueFd(static_cast<int>(message.wParam)).Reset();
     }
     void AddPollFds(std::vector<pollfd>& fds) override {
         std::lock_guard<std::mutex> lock(shared_->mutex);
-        if (shared_->listenFd >= 0) fds.push_back(pollfd{shared_->listenFd, POLLIN, 0});
+        if (shared_->listenFd) fds.push_back(pollfd{shared_->listenFd.Get(), POLLIN, 0});
     }
     void OnPollFds(const std::vector<pollfd>& fds) override {
         for (std::size_t i = 1; i < fds.size(); ++i) {
             if (!(fds[i].revents & POLLIN)) continue;
-            int conn = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (conn < 0) continue;
-            Serve(conn);
-            close(conn);
+            UniqueFd conn(accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC));
+            if (!conn) continue;
+            Serve(conn.Get());
+            conn.Reset();
             if (StopRequested()) return;
         }
     }
 
 private:
+    // One connection: what it asks and the means to answer it.
+    struct Incoming {
+        int fd = -1;
+        int abortFd = -1;
+        Clock::time_point deadline;
+        RequestHeader header;
+        std::string wantClass, wantTitle;
+        std::shared_ptr<std::vector<unsigned char>> payload;
+    };
+    enum class ReadOutcome { kRead, kBroken, kInvalid };
+
     void Serve(int fd) {
         if (!detail::PeerIsSameUser(fd)) return;  // refused: closed without a word
-        int abortFd;
-        std::string myClass, myTitle;
-        WindowHandle target;
+        Incoming x;
+        x.fd = fd;
         {
             std::lock_guard<std::mutex> lock(shared_->mutex);
-            abortFd = shared_->abortFd;
+            x.abortFd = shared_->abortFd.Get();
         }
-        auto deadline = Clock::now() + std::chrono::milliseconds(kLinkIoTimeoutMs);
-        RequestHeader h;
-        if (!ReadFull(fd, &h, sizeof h, deadline, abortFd)) return;
-        ReplyHeader reply;
-        reply.pid = static_cast<std::int32_t>(getpid());
-        auto answer = [&](Status status) {
-            {
-                std::lock_guard<std::mutex> lock(shared_->mutex);
-                myClass = shared_->windowClass;
-                myTitle = shared_->title;
-            }
-            reply.status = status;
-            reply.classLen = static_cast<std::uint32_t>(myClass.size());
-            reply.titleLen = static_cast<std::uint32_t>(myTitle.size());
-            auto wd = Clock::now() + std::chrono::milliseconds(kLinkIoTimeoutMs);
-            WriteFull(fd, &reply, sizeof reply, wd, abortFd) && WriteFull(fd, myClass.data(), myClass.size(), wd, abortFd) &&
-                WriteFull(fd, myTitle.data(), myTitle.size(), wd, abortFd);
-        };
-        if (h.magic != kRequestMagic || h.classLen > kMaxNameBytes || h.titleLen > kMaxNameBytes ||
-            h.kind < kQuery || h.kind > kClose) {
-            answer(kRefused);
-            return;
+        x.deadline = Clock::now() + std::chrono::milliseconds(kLinkIoTimeoutMs);
+        switch (ReadRequest(x)) {
+            case ReadOutcome::kBroken: return;
+            case ReadOutcome::kInvalid: Answer(x, kRefused); return;
+            case ReadOutcome::kRead: break;
         }
-        if (h.payloadLen > kMaxLinkPayload || (h.kind != kCopyData && h.payloadLen != 0)) {
-            answer(kRefused);
-            return;
-        }
-        std::string wantClass(h.classLen, '\0'), wantTitle(h.titleLen, '\0');
-        auto payload = std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(h.payloadLen));
-        if (!ReadFull(fd, wantClass.data(), wantClass.size(), deadline, abortFd) ||
-            !ReadFull(fd, wantTitle.data(), wantTitle.size(), deadline, abortFd) ||
-            !ReadFull(fd, payload->data(), payload->size(), deadline, abortFd))
-            return;
+        std::string myClass, myTitle;
+        WindowHandle target;
         {
             std::lock_guard<std::mutex> lock(shared_->mutex);
             myClass = shared_->windowClass;
             myTitle = shared_->title;
             target = shared_->target;
         }
-        if (!NameMatches(wantClass, myClass) || !NameMatches(wantTitle, myTitle)) {
-            answer(kMismatch);
+        if (!NameMatches(x.wantClass, myClass) || !NameMatches(x.wantTitle, myTitle)) {
+            Answer(x, kMismatch);
             return;
         }
-        switch (h.kind) {
-            case kQuery:
-                answer(kOk);
-                return;
+        switch (x.header.kind) {
+            case kQuery: Answer(x, kOk); return;
             case kCommand:
-            case kClose:
-                // Answered before the message is queued: its handler may end the window,
-                // and with it this endpoint, before an answer written afterwards got out.
-                if (!target.IsWindow() || !GetUiDispatcher()) {
-                    answer(kNotDelivered);
-                    return;
-                }
-                answer(kOk);
-                if (h.kind == kCommand)
-                    PostToWindow(target, WM_COMMAND, static_cast<WPARAM>(h.wParam), 0);
-                else
-                    PostToWindow(target, WM_CLOSE, 0, 0);
-                return;
-            default:
-                break;
+            case kClose: PostCommand(x, target); return;
+            default: break;
         }
-        // WM_COPYDATA: handled on the UI thread while the sender waits for the result.
+        LRESULT result = 0;
+        const bool ran = DeliverCopyData(x, target, &result);
+        Answer(x, ran ? kOk : kNotDelivered, result);
+    }
+
+    // The header, checked, then the names and the payload. kBroken: the peer went or the
+    // time ran out (no answer); kInvalid: a request this end refuses.
+    ReadOutcome ReadRequest(Incoming& x) {
+        RequestHeader& h = x.header;
+        if (!ReadFull(x.fd, &h, sizeof h, x.deadline, x.abortFd)) return ReadOutcome::kBroken;
+        if (h.magic != kRequestMagic || h.classLen > kMaxNameBytes || h.titleLen > kMaxNameBytes ||
+            h.kind < kQuery || h.kind > kClose)
+            return ReadOutcome::kInvalid;
+        if (h.payloadLen > kMaxLinkPayload || (h.kind != kCopyData && h.payloadLen != 0)) return ReadOutcome::kInvalid;
+        x.wantClass.assign(h.classLen, '\0');
+        x.wantTitle.assign(h.titleLen, '\0');
+        x.payload = std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(h.payloadLen));
+        if (!ReadFull(x.fd, x.wantClass.data(), x.wantClass.size(), x.deadline, x.abortFd) ||
+            !ReadFull(x.fd, x.wantTitle.data(), x.wantTitle.size(), x.deadline, x.abortFd) ||
+            !ReadFull(x.fd, x.payload->data(), x.payload->size(), x.deadline, x.abortFd))
+            return ReadOutcome::kBroken;
+        return ReadOutcome::kRead;
+    }
+
+    // The reply carries the endpoint's name as it is at the time of the answer.
+    void Answer(const Incoming& x, Status status, LRESULT result = 0) {
+        std::string myClass, myTitle;
+        {
+            std::lock_guard<std::mutex> lock(shared_->mutex);
+            myClass = shared_->windowClass;
+            myTitle = shared_->title;
+        }
+        ReplyHeader reply;
+        reply.pid = static_cast<std::int32_t>(getpid());
+        reply.status = status;
+        reply.result = result;
+        reply.classLen = static_cast<std::uint32_t>(myClass.size());
+        reply.titleLen = static_cast<std::uint32_t>(myTitle.size());
+        auto wd = Clock::now() + std::chrono::milliseconds(kLinkIoTimeoutMs);
+        WriteFull(x.fd, &reply, sizeof reply, wd, x.abortFd) &&
+            WriteFull(x.fd, myClass.data(), myClass.size(), wd, x.abortFd) &&
+            WriteFull(x.fd, myTitle.data(), myTitle.size(), wd, x.abortFd);
+    }
+
+    // WM_COMMAND and WM_CLOSE are answered before the message is queued: its handler may
+    // end the window, and with it this endpoint, before an answer written afterwards got out.
+    void PostCommand(const Incoming& x, const WindowHandle& target) {
+        if (!target.IsWindow() || !GetUiDispatcher()) {
+            Answer(x, kNotDelivered);
+            return;
+        }
+        Answer(x, kOk);
+        if (x.header.kind == kCommand)
+            PostToWindow(target, WM_COMMAND, static_cast<WPARAM>(x.header.wParam), 0);
+        else
+            PostToWindow(target, WM_CLOSE, 0, 0);
+    }
+
+    // WM_COPYDATA: handled on the UI thread while the sender waits for the result. False
+    // when the handler did not run (no dispatcher, the window gone, unregistered meanwhile).
+    bool DeliverCopyData(const Incoming& x, const WindowHandle& target, LRESULT* result) {
         auto dispatcher = GetUiDispatcher();
         auto delivery = std::make_shared<Delivery>();
         {
@@ -482,8 +505,9 @@ private:
         if (dispatcher) {
             auto guard = std::make_shared<DeliveryGuard>();
             guard->delivery = delivery;
-            WPARAM wParam = static_cast<WPARAM>(h.wParam);
-            std::uintptr_t dwData = static_cast<std::uintptr_t>(h.dwData);
+            WPARAM wParam = static_cast<WPARAM>(x.header.wParam);
+            std::uintptr_t dwData = static_cast<std::uintptr_t>(x.header.dwData);
+            auto payload = x.payload;
             posted = dispatcher->Post([guard, target, wParam, dwData, payload] {
                 Delivery& d = *guard->delivery;
                 {
@@ -507,13 +531,11 @@ private:
             std::unique_lock<std::mutex> lock(delivery->mutex);
             delivery->cv.wait(lock, [&] { return delivery->finished || delivery->abandoned; });
             ran = delivery->ran;
-            reply.result = delivery->result;
+            *result = delivery->result;
         }
-        {
-            std::lock_guard<std::mutex> lock(shared_->mutex);
-            shared_->current.reset();
-        }
-        answer(ran ? kOk : kNotDelivered);
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->current.reset();
+        return ran;
     }
 
     std::shared_ptr<EndpointShared> shared_;
@@ -530,29 +552,29 @@ struct WindowLinkEndpoint::Impl {
 
 namespace {
 
-// Creates a listening socket at path, unless a live window holds it. -1 on failure;
+// Creates a listening socket at path, unless a live window holds it. None on failure;
 // *ino receives the socket file's inode.
-int Listen(const std::string& path, ino_t* ino) {
+UniqueFd Listen(const std::string& path, ino_t* ino) {
     std::string folder = PathParent(path);
     // A socket left behind by a dead program goes; a live one keeps its name.
     {
         Reply reply;
         ConnectResult r = Exchange(path, kQuery, {}, {}, 0, 0, nullptr, 0, kLinkIoTimeoutMs, &reply);
-        if (r == ConnectResult::Ok) return -1;
+        if (r == ConnectResult::Ok) return UniqueFd();
         struct stat st {};
-        if (r == ConnectResult::Failed && lstat(path.c_str(), &st) == 0) return -1;
+        if (r == ConnectResult::Failed && lstat(path.c_str(), &st) == 0) return UniqueFd();
     }
     std::random_device rd;
     std::string tmp = PathJoin(folder, "t-" + std::to_string(getpid()) + "-" + std::to_string(rd() & 0xffffff) + ".sock");
     sockaddr_un addr;
     socklen_t len = 0;
-    int dirFd = -1;
-    if (!MakeAddress(tmp, &addr, &len, &dirFd)) return -1;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    bool ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0;
-    if (dirFd >= 0) close(dirFd);
+    UniqueFd dirFd;
+    if (!MakeAddress(tmp, &addr, &len, &dirFd)) return UniqueFd();
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    bool ok = fd && bind(fd.Get(), reinterpret_cast<sockaddr*>(&addr), len) == 0;
+    dirFd.Reset();
     if (ok) chmod(tmp.c_str(), 0600);
-    ok = ok && listen(fd, 16) == 0;
+    ok = ok && listen(fd.Get(), 16) == 0;
     // Published under its name only now that it listens; link() refuses a name that a
     // racing endpoint took first.
     if (ok && link(tmp.c_str(), path.c_str()) != 0) {
@@ -566,10 +588,7 @@ int Listen(const std::string& path, ino_t* ino) {
     unlink(tmp.c_str());
     struct stat st {};
     if (ok && lstat(path.c_str(), &st) != 0) ok = false;
-    if (!ok) {
-        if (fd >= 0) close(fd);
-        return -1;
-    }
+    if (!ok) return UniqueFd();
     *ino = st.st_ino;
     return fd;
 }
@@ -594,25 +613,23 @@ bool WindowLinkEndpoint::Register(const std::string& windowClass, const std::str
     if (folder.empty()) return false;
     std::string path = PathJoin(folder, detail::LinkSocketName(windowClass, title));
     ino_t ino = 0;
-    int fd = Listen(path, &ino);
-    if (fd < 0) return false;
+    UniqueFd fd = Listen(path, &ino);
+    if (!fd) return false;
     auto& shared = *impl_->shared;
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.windowClass = windowClass;
         shared.title = title;
         shared.target = target;
-        shared.listenFd = fd;
-        if (shared.abortFd >= 0) close(shared.abortFd);
-        shared.abortFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        shared.listenFd = std::move(fd);
+        shared.abortFd.Reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     }
     impl_->thread = std::make_unique<LinkThread>(impl_->shared);
     if (!impl_->thread->Start()) {
         impl_->thread.reset();
         RemoveSocketFile(path, ino);
         std::lock_guard<std::mutex> lock(shared.mutex);
-        close(shared.listenFd);
-        shared.listenFd = -1;
+        shared.listenFd.Reset();
         return false;
     }
     {
@@ -642,19 +659,19 @@ bool WindowLinkEndpoint::SetTitle(const std::string& title) {
         shared.title = title;
     } else {
         ino_t ino = 0;
-        int fd = Listen(path, &ino);
-        if (fd < 0) return false;
-        int old;
+        UniqueFd fd = Listen(path, &ino);
+        if (!fd) return false;
+        UniqueFd old;
         {
             std::lock_guard<std::mutex> lock(shared.mutex);
-            old = shared.listenFd;
-            shared.listenFd = fd;
+            old = std::move(shared.listenFd);
+            shared.listenFd = std::move(fd);
             shared.title = title;
         }
         RemoveSocketFile(impl_->path, impl_->ino);
         impl_->ino = ino;
         // The thread may be waiting on the old socket: it closes it itself.
-        if (!impl_->thread->Post(LinkThread::kCloseFd, static_cast<WPARAM>(old))) close(old);
+        if (impl_->thread->Post(LinkThread::kCloseFd, static_cast<WPARAM>(old.Get()))) old.Release();
     }
     std::lock_guard<std::mutex> lock(LocalMutex());
     LocalEndpoint local{windowClass, title, shared.target};
@@ -676,9 +693,9 @@ void WindowLinkEndpoint::Unregister() {
     {
         // Releases a link thread that waits for a handler or a slow peer.
         std::lock_guard<std::mutex> lock(shared.mutex);
-        if (shared.abortFd >= 0) {
+        if (shared.abortFd) {
             std::uint64_t one = 1;
-            ssize_t n = write(shared.abortFd, &one, sizeof one);
+            ssize_t n = write(shared.abortFd.Get(), &one, sizeof one);
             (void)n;
         }
         if (shared.current) {
@@ -694,10 +711,8 @@ void WindowLinkEndpoint::Unregister() {
         std::lock_guard<std::mutex> dl(shared.current->mutex);
         shared.current->abandoned = true;
     }
-    if (shared.listenFd >= 0) close(shared.listenFd);
-    shared.listenFd = -1;
-    if (shared.abortFd >= 0) close(shared.abortFd);
-    shared.abortFd = -1;
+    shared.listenFd.Reset();
+    shared.abortFd.Reset();
     shared.target = WindowHandle();
     impl_->path.clear();
     impl_->registered = false;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/paths.h"
+#include "platform/unique_fd.h"
 
 namespace orvi {
 
@@ -61,16 +62,15 @@ std::string LocalTimeText(std::time_t t) {
 }  // namespace
 
 void GetFileTimeTexts(const std::string& path, std::string& created, std::string& accessed, std::string& written) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return;
     struct statx sx;
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+    if (::statx(fd.Get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
         std::time_t birth = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
         created = LocalTimeText(birth);
         accessed = LocalTimeText(sx.stx_atime.tv_sec);
         written = LocalTimeText(sx.stx_mtime.tv_sec);
     }
-    ::close(fd);
 }
 
 std::string GetModuleFileNameOnly() {

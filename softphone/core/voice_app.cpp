@@ -11,6 +11,7 @@
 
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/unique_fd.h"
 
 #ifndef ORVI_VERSION_MAJOR
 #define ORVI_VERSION_MAJOR 1
@@ -76,8 +77,8 @@ void CORVIVoiceApp::SetProfileFile(const char* name) {
         if (S_ISREG(st.st_mode) && (st.st_mode & 077)) ::chmod(profilePath_.c_str(), 0600);
         return;
     }
-    const int fd = ::open(profilePath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
+    // An empty profile, closed again at once.
+    const UniqueFd created(::open(profilePath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
 }
 
 std::string CORVIVoiceApp::LogFolder() const { return PathJoin(UserStateDir(), "Log"); }
@@ -110,8 +111,9 @@ void CORVIVoiceApp::WriteLog(const std::string& text) {
     std::lock_guard<std::mutex> lock(m_csLog);
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0) MakeDirs(folder, 0700);
-    const int fd = ::open(LogFilePath(now).c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
+    const UniqueFd log(::open(LogFilePath(now).c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (!log) return;
+    const int fd = log.Get();
     // Other writers wait while this entry goes in.
     ::flock(fd, LOCK_EX);
     const char* p = bytes.data();
@@ -123,7 +125,6 @@ void CORVIVoiceApp::WriteLog(const std::string& text) {
         left -= static_cast<std::size_t>(n);
     }
     ::flock(fd, LOCK_UN);
-    ::close(fd);
 }
 
 std::string CORVIVoiceApp::GetModuleFolder() const { return PathParent(ExecutablePath()); }

@@ -24,6 +24,7 @@
 #include "messenger/core/protocol/commands.h"
 #include "messenger/core/protocol/frame.h"
 #include "messenger/core/protocol/payload_cipher.h"
+#include "platform/unique_fd.h"
 
 #if __has_include("tools/devserver/msg_demo.h")
 #include "tools/devserver/msg_demo.h"
@@ -33,6 +34,7 @@
 namespace devserver {
 
 using orvi::CNvPacket;
+using orvi::UniqueFd;
 
 namespace {
 
@@ -87,15 +89,15 @@ struct ServerState {
     bool newSilentAfterHello = false;
     int nextId = 1;
 
-    int listenFd = -1;
-    int wakeFd = -1;
+    UniqueFd listenFd;
+    UniqueFd wakeFd;
     std::thread thread;
     bool stop = false;
 
     void Wake() {
-        if (wakeFd >= 0) {
+        if (wakeFd) {
             std::uint64_t one = 1;
-            ssize_t r = write(wakeFd, &one, sizeof one);
+            ssize_t r = write(wakeFd.Get(), &one, sizeof one);
             (void)r;
         }
     }
@@ -108,10 +110,7 @@ ServerState& State() {
 
 class Session : public MsgSession {
 public:
-    Session(int fd, int id) : fd_(fd), id_(id) {}
-    ~Session() override {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    Session(UniqueFd fd, int id) : fd_(std::move(fd)), id_(id) {}
 
     int Id() const override { return id_; }
 
@@ -198,7 +197,7 @@ public:
     bool Flush(std::int64_t now) {
         while (!out_.empty() && out_.front().due <= now) {
             Chunk& c = out_.front();
-            ssize_t r = ::send(fd_, c.bytes.data() + c.offset, c.bytes.size() - c.offset, MSG_NOSIGNAL);
+            ssize_t r = ::send(fd_.Get(), c.bytes.data() + c.offset, c.bytes.size() - c.offset, MSG_NOSIGNAL);
             if (r < 0) {
                 if (errno == EINTR) continue;
                 if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
@@ -225,7 +224,7 @@ public:
         Send(reply);
     }
 
-    int fd_;
+    UniqueFd fd_;
     int id_;
     bool open_ = true;
     bool closing_ = false;
@@ -327,7 +326,7 @@ void DoTestAction(Session& s, std::uint16_t action, const CNvPacket* request, in
 bool Session::ReadAndHandle() {
     char buf[16384];
     for (;;) {
-        ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
+        ssize_t r = ::recv(fd_.Get(), buf, sizeof buf, 0);
         if (r > 0) {
             in_.append(buf, static_cast<std::size_t>(r));
             if (static_cast<std::size_t>(r) < sizeof buf) break;
@@ -492,10 +491,9 @@ void Session::HandlePacket(CNvPacket& packet) {
 void EndSession(ServerState& st, const std::shared_ptr<Session>& s) {
     if (!s->open_) return;
     s->open_ = false;
-    if (s->fd_ >= 0) {
-        ::shutdown(s->fd_, SHUT_RDWR);
-        ::close(s->fd_);
-        s->fd_ = -1;
+    if (s->fd_) {
+        ::shutdown(s->fd_.Get(), SHUT_RDWR);
+        s->fd_.Reset();
     }
     if (s->loggedIn_ && st.closeHook) st.closeHook(*s);
 }
@@ -512,10 +510,10 @@ void ServeLoop(DevContext* ctx) {
             std::int64_t now = NowMs();
             fds.clear();
             polled.clear();
-            fds.push_back(pollfd{st.wakeFd, POLLIN, 0});
-            fds.push_back(pollfd{st.listenFd, POLLIN, 0});
+            fds.push_back(pollfd{st.wakeFd.Get(), POLLIN, 0});
+            fds.push_back(pollfd{st.listenFd.Get(), POLLIN, 0});
             for (auto& s : st.sessions) {
-                fds.push_back(pollfd{s->fd_, s->PollEvents(now), 0});
+                fds.push_back(pollfd{s->fd_.Get(), s->PollEvents(now), 0});
                 polled.push_back(s);
                 int due = s->NextDueMs(now);
                 if (due >= 0 && (timeout < 0 || due < timeout)) timeout = due;
@@ -527,16 +525,16 @@ void ServeLoop(DevContext* ctx) {
         if (st.stop) break;
         if (fds[0].revents & POLLIN) {
             std::uint64_t count;
-            while (read(st.wakeFd, &count, sizeof count) > 0) {
+            while (read(st.wakeFd.Get(), &count, sizeof count) > 0) {
             }
         }
         if (fds[1].revents & POLLIN) {
             for (;;) {
-                int fd = ::accept4(st.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd < 0) break;
+                UniqueFd fd(::accept4(st.listenFd.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+                if (!fd) break;
                 int one = 1;
-                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                auto s = std::make_shared<Session>(fd, st.nextId++);
+                setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                auto s = std::make_shared<Session>(std::move(fd), st.nextId++);
                 s->silent_ = st.newSilent;
                 s->silentAfterHello_ = st.newSilentAfterHello;
                 st.sessions.push_back(s);
@@ -671,20 +669,18 @@ void RunTestAction(MsgSession& session, std::uint16_t action, int arg) {
 
 bool StartMessaging(DevContext& ctx) {
     ServerState& st = State();
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd) return false;
     int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(ctx.config.msgPort));
     if (inet_pton(AF_INET, ctx.config.bind.c_str(), &addr.sin_addr) != 1 ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
-        ::close(fd);
+        ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd.Get(), 64) != 0)
         return false;
-    }
     socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&addr), &len);
     ctx.msgPort = ntohs(addr.sin_port);
 
 #ifdef ORVI_DEVSERVER_HAS_DEMO_MESSAGING
@@ -693,8 +689,8 @@ bool StartMessaging(DevContext& ctx) {
     RegisterTestRoutes(ctx);
 
     std::lock_guard<std::recursive_mutex> lock(st.mutex);
-    st.listenFd = fd;
-    st.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    st.listenFd = std::move(fd);
+    st.wakeFd.Reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     st.stop = false;
     st.thread = std::thread(ServeLoop, &ctx);
     return true;
@@ -711,9 +707,8 @@ void StopMessaging(DevContext& /*ctx*/) {
     std::lock_guard<std::recursive_mutex> lock(st.mutex);
     for (auto& s : st.sessions) EndSession(st, s);
     st.sessions.clear();
-    if (st.listenFd >= 0) ::close(st.listenFd);
-    if (st.wakeFd >= 0) ::close(st.wakeFd);
-    st.listenFd = st.wakeFd = -1;
+    st.listenFd.Reset();
+    st.wakeFd.Reset();
 }
 
 }  // namespace devserver

@@ -46,6 +46,7 @@
 #include <thread>
 
 #include "platform/paths.h"
+#include "platform/unique_fd.h"
 #include "tools/devserver/devserver.h"
 
 namespace devserver {
@@ -515,44 +516,41 @@ void ServeConnection(int fd) {
 
 void AcceptLoop(int listenFd) {
     for (;;) {
-        int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
+        auto conn = std::make_shared<orvi::UniqueFd>(::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
+        if (!*conn) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
-        if (g_connections.load() >= kMaxConnections) {
-            ::close(fd);
-            continue;
-        }
+        if (g_connections.load() >= kMaxConnections) continue;
         ++g_connections;
-        std::thread([fd] {
-            ServeConnection(fd);
-            ::shutdown(fd, SHUT_RDWR);
-            ::close(fd);
+        std::thread([conn] {
+            ServeConnection(conn->Get());
+            ::shutdown(conn->Get(), SHUT_RDWR);
+            conn->Reset();
             --g_connections;
         }).detach();
     }
 }
 
 bool StartUploadPort(DevContext& ctx) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    orvi::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener) return false;
+    const int fd = listener.Get();
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = 0;
     if (::inet_pton(AF_INET, ctx.config.bind.c_str(), &addr.sin_addr) != 1 ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
-        ::close(fd);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0)
         return false;
-    }
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     g_uploadPort = ntohs(addr.sin_port);
     // Serves until the process ends.
     std::thread([fd] { AcceptLoop(fd); }).detach();
+    listener.Release();
     return true;
 }
 

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/unique_fd.h"
 #include "tools/devserver/devserver.h"
 
 namespace devserver {
@@ -78,13 +79,13 @@ PKey LoadOrMakeKey(const std::string& file) {
     if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &k) != 1) return PKey(nullptr, EVP_PKEY_free);
     PKey key(k, EVP_PKEY_free);
     if (!file.empty()) {
-        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+        orvi::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        FILE* f = fd ? ::fdopen(fd.Get(), "wb") : nullptr;
         if (f) {
+            fd.Release();  // the stream owns it now
             PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
             std::fclose(f);
         } else {
-            if (fd >= 0) ::close(fd);
             std::fprintf(stderr, "orvi-devserver: cannot write the signing key to %s\n", file.c_str());
         }
     }
