@@ -4,6 +4,7 @@
 #include "messenger/core/app/app_windows.h"
 #include "messenger/main_dlg.h"
 #include "messenger/standin_windows.h"
+#include "messenger/windows/web_browser.h"
 #include "platform/gui/wx_platform.h"
 #include "platform/worker.h"
 #include "shared/app_message.h"
@@ -25,6 +26,7 @@ bool COrviApp::OnInit() {
     SetApplicationTitle(kAppTitle);
     SetAppName(kAppTitle);
     InitCore();
+    pageScheme_ = std::make_unique<CPageSchemeHost>();
     windows_ = std::make_unique<CStandInWindows>(*this);
     controller_ = new CMainDlg(*this, *windows_, [this] {
         windows_->DestroyMainWindow();
@@ -54,6 +56,7 @@ int COrviApp::OnExit() {
     Workers().StopAndJoinAll();
     SaveAndClose();
     windows_.reset();
+    pageScheme_.reset();
     InstanceLock().Release();
     ShutdownWxPlatform();
     return wxApp::OnExit();

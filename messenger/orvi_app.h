@@ -13,6 +13,7 @@
 namespace orvi {
 
 class CMainDlg;
+class CPageSchemeHost;
 class CStandInWindows;
 
 class COrviApp : public wxApp, public COrviAppCore {
@@ -27,6 +28,8 @@ public:
     static SingleInstance& InstanceLock();
 
 private:
+    // The hidden web view that serves the built-in pages; it outlives every other web view.
+    std::unique_ptr<CPageSchemeHost> pageScheme_;
     std::unique_ptr<CStandInWindows> windows_;
     CMainDlg* controller_ = nullptr;
 };

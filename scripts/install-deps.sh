@@ -9,7 +9,7 @@ PKGS=(
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libcurl4-openssl-dev libssl-dev
   libsqlite3-dev libjsoncpp-dev zlib1g-dev libminizip-dev
-  libxss-dev libx11-dev libgtk-3-dev
+  libxss-dev libx11-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   libcpp-httplib-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth openbox fonts-nanum

@@ -1,0 +1,509 @@
+#include "messenger/windows/web_browser.h"
+
+#include <gtk/gtk.h>
+#include <json/json.h>
+#include <webkit2/webkit2.h>
+#include <wx/filesys.h>
+#include <wx/frame.h>
+#include <wx/app.h>
+#include <wx/mstream.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "messenger/core/app/app_messages.h"
+#include "messenger/pages/page_resources.h"
+#include "messenger/windows/system_error_text.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "shared/file_util.h"
+#include "shared/page_command.h"
+
+namespace orvi {
+
+namespace {
+
+constexpr const char* kMessageHandler = "orvi";
+constexpr const char* kClickPrefix = "orvi-click:";
+constexpr const char* kOpenPrefix = "orvi-open:";
+
+// Injected into every frame before its own scripts: this WebKit aborts the whole process
+// when a page opens a new window, so no frame ever does. window.open and links with a
+// target of their own go to the top page's orviOpenExternal (the shared page script),
+// which asks the program to open web and mail addresses outside; other frames open
+// nothing.
+constexpr const char* kNoNewWindowsScript = R"JS((function(){
+  function openOutside(url){
+    try{ if(window.top===window && typeof window.orviOpenExternal==="function") window.orviOpenExternal(String(url)); }catch(e){}
+    return null;
+  }
+  window.open=function(url){ return openOutside(url===undefined?"":new URL(String(url),document.baseURI).href); };
+  document.addEventListener("click",function(ev){
+    var a=ev.target; while(a && a.nodeName!=="A") a=a.parentNode;
+    if(!a || !a.href) return;
+    var t=(a.getAttribute("target")||"").toLowerCase();
+    if(t && t!=="_self" && t!=="_top" && t!=="_parent"){ ev.preventDefault(); openOutside(a.href); }
+  },true);
+})();)JS";
+constexpr const char* kAlertCaption = "Quen";
+constexpr const char* kCallFailureCaption = "ORVI";
+constexpr std::size_t kMaxSkinFile = 16u << 20;
+
+bool g_schemeInstalled = false;
+bool g_schemeRegisteredOnce = false;
+
+std::function<void(const std::string&)>& ExternalOpener() {
+    static std::function<void(const std::string&)> opener = [](const std::string& url) { OpenUrl(url, true); };
+    return opener;
+}
+
+std::string ToUtf8(const wxString& s) {
+    const wxScopedCharBuffer b = s.utf8_str();
+    return std::string(b.data(), b.length());
+}
+
+wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+// A file of the skin folder, read-only: no "..", no absolute part, and the real path must
+// stay inside the folder (a link that leads out is refused).
+bool ReadSkinFile(const std::string& relative, std::string& data) {
+    if (relative.empty() || relative[0] == '/' || relative.find('\\') != std::string::npos ||
+        relative.find('\0') != std::string::npos)
+        return false;
+    std::size_t pos = 0;
+    while (pos <= relative.size()) {
+        std::size_t end = relative.find('/', pos);
+        if (end == std::string::npos) end = relative.size();
+        const std::string seg = relative.substr(pos, end - pos);
+        if (seg.empty() || seg == "." || seg == "..") return false;
+        pos = end + 1;
+    }
+    const std::string root = PathJoin(ProgramDir(), "resource/main");
+    char realRoot[PATH_MAX], realFile[PATH_MAX];
+    if (!::realpath(root.c_str(), realRoot)) return false;
+    if (!::realpath(PathJoin(root, relative).c_str(), realFile)) return false;
+    const std::string rootText = std::string(realRoot) + "/";
+    if (std::string(realFile).rfind(rootText, 0) != 0) return false;
+    std::ifstream in(realFile, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    data = ss.str();
+    return in.good() || in.eof() ? data.size() <= kMaxSkinFile : false;
+}
+
+std::string SniffImage(const std::string& data, const std::string& fallback) {
+    if (data.rfind("\x89PNG", 0) == 0) return "image/png";
+    if (data.rfind("GIF8", 0) == 0) return "image/gif";
+    return fallback;
+}
+
+class ResourceSchemeHandler : public wxWebViewHandler {
+public:
+    ResourceSchemeHandler() : wxWebViewHandler("res") {}
+
+    wxFSFile* GetFile(const wxString& uri) override {
+        std::string url = ToUtf8(uri);
+        const std::string prefix = std::string("res://") + kResourceHost + "/";
+        if (!StartsWithNoCase(url, prefix)) return nullptr;
+        std::string path = url.substr(prefix.size());
+        path = path.substr(0, path.find_first_of("?#"));
+        path = PercentDecode(path);
+        std::string data, mime;
+        const std::string skin = "resource/main/";
+        if (path.rfind(skin, 0) == 0) {
+            if (!ReadSkinFile(path.substr(skin.size()), data)) return nullptr;
+            mime = SniffImage(data, MimeTypeForFileName(path));
+        } else {
+            PageResource res;
+            if (!FindPageResource(path, res)) return nullptr;
+            data.assign(reinterpret_cast<const char*>(res.data), res.size);
+            mime = res.mimeType;
+        }
+        wxMemoryOutputStream out;
+        out.Write(data.data(), data.size());
+        return new wxFSFile(new wxMemoryInputStream(out), uri, FromUtf8(mime), wxString(), wxDateTime::Now());
+    }
+};
+
+int KeyCodeOf(guint keyval) {
+    switch (keyval) {
+    case GDK_KEY_Escape: return VK_ESCAPE;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter: return VK_RETURN;
+    case GDK_KEY_F5: return VK_F5;
+    default: return 0x10000 + static_cast<int>(keyval);
+    }
+}
+
+gboolean OnNativeKeyPress(GtkWidget*, GdkEventKey* ev, gpointer self) {
+    const bool alt = (ev->state & GDK_MOD1_MASK) != 0 || ev->keyval == GDK_KEY_Alt_L || ev->keyval == GDK_KEY_Alt_R;
+    return static_cast<CWebBrowser2*>(self)->HandleKey(KeyCodeOf(ev->keyval), alt) ? TRUE : FALSE;
+}
+
+gboolean OnNativeContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return TRUE;  // the browser's own menu is never shown
+}
+
+std::string NewToken() {
+    std::random_device rd;
+    static const char* hex = "0123456789abcdef";
+    std::string t;
+    for (int i = 0; i < 32; ++i) t.push_back(hex[rd() & 15]);
+    return t;
+}
+
+}  // namespace
+
+// ---- the scheme host ----
+
+class CPageSchemeHost::Impl {
+public:
+    wxFrame* frame = nullptr;
+    wxWebView* view = nullptr;
+};
+
+CPageSchemeHost::CPageSchemeHost() : impl_(std::make_unique<Impl>()) {
+    if (g_schemeRegisteredOnce) return;  // WebKit keeps one registration per process
+    impl_->frame = new wxFrame(nullptr, wxID_ANY, "orvi-page-scheme", wxDefaultPosition, wxSize(10, 10));
+    impl_->view = wxWebView::New(impl_->frame, wxID_ANY, "about:blank");
+    if (!impl_->view) {
+        impl_->frame->Destroy();
+        impl_->frame = nullptr;
+        return;
+    }
+    impl_->view->RegisterHandler(wxSharedPtr<wxWebViewHandler>(new ResourceSchemeHandler));
+    g_schemeRegisteredOnce = true;
+    g_schemeInstalled = true;
+}
+
+CPageSchemeHost::~CPageSchemeHost() {
+    if (impl_->frame) {
+        g_schemeInstalled = false;
+        impl_->frame->Destroy();
+    }
+}
+
+bool CPageSchemeHost::IsInstalled() { return g_schemeInstalled; }
+
+// ---- the browser ----
+
+CWebBrowser2::CWebBrowser2(WebWindowKind kind) : kind_(kind), bridge_(std::make_unique<CWebPageBridge>(*this)) {}
+
+CWebBrowser2::~CWebBrowser2() { DetachView(); }
+
+void CWebBrowser2::SetExternalOpener(std::function<void(const std::string& url)> opener) {
+    ExternalOpener() = std::move(opener);
+}
+
+bool CWebBrowser2::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size) {
+    if (view_) return true;
+    view_ = wxWebView::New(parent, id, "about:blank", pos, size);
+    if (!view_) return false;
+    view_->EnableContextMenu(false);
+    view_->EnableHistory(false);
+    view_->AddScriptMessageHandler(kMessageHandler);
+    view_->Bind(wxEVT_WEBVIEW_NAVIGATING, &CWebBrowser2::OnNavigating, this);
+    view_->Bind(wxEVT_WEBVIEW_LOADED, &CWebBrowser2::OnLoaded, this);
+    view_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CWebBrowser2::OnNewWindow, this);
+    view_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CWebBrowser2::OnScriptMessage, this);
+    view_->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, &CWebBrowser2::OnScriptResult, this);
+    view_->Bind(wxEVT_DESTROY, &CWebBrowser2::OnViewDestroyed, this);
+    if (auto* native = static_cast<WebKitWebView*>(view_->GetNativeBackend())) {
+        WebKitUserScript* guard = webkit_user_script_new(kNoNewWindowsScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(native), guard);
+        webkit_user_script_unref(guard);
+        g_signal_connect(native, "key-press-event", G_CALLBACK(OnNativeKeyPress), this);
+        g_signal_connect(native, "context-menu", G_CALLBACK(OnNativeContextMenu), this);
+        g_signal_connect(native, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) -> gboolean {
+                             auto* b = static_cast<CWebBrowser2*>(self);
+                             const char* message = webkit_script_dialog_get_message(dialog);
+                             const std::string text = message ? message : "";
+                             switch (webkit_script_dialog_get_dialog_type(dialog)) {
+                             case WEBKIT_SCRIPT_DIALOG_ALERT:
+                                 ShowMessageBox(b->owner_, text, kAlertCaption, MB_OK);
+                                 break;
+                             case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+                                 webkit_script_dialog_confirm_set_confirmed(
+                                     dialog, ShowMessageBox(b->owner_, text, kAlertCaption, MB_OKCANCEL) == IDOK);
+                                 break;
+                             default:
+                                 break;  // the pages ask nothing else
+                             }
+                             return TRUE;
+                         }),
+                         this);
+    }
+    return true;
+}
+
+void CWebBrowser2::DetachView() {
+    if (!view_) return;
+    wxWebView* view = view_;
+    view_ = nullptr;
+    loaded_ = false;
+    if (auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend()))
+        g_signal_handlers_disconnect_by_data(native, this);
+    view->Unbind(wxEVT_WEBVIEW_NAVIGATING, &CWebBrowser2::OnNavigating, this);
+    view->Unbind(wxEVT_WEBVIEW_LOADED, &CWebBrowser2::OnLoaded, this);
+    view->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &CWebBrowser2::OnNewWindow, this);
+    view->Unbind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CWebBrowser2::OnScriptMessage, this);
+    view->Unbind(wxEVT_WEBVIEW_SCRIPT_RESULT, &CWebBrowser2::OnScriptResult, this);
+    view->Unbind(wxEVT_DESTROY, &CWebBrowser2::OnViewDestroyed, this);
+    view->Destroy();
+}
+
+void CWebBrowser2::OnViewDestroyed(wxWindowDestroyEvent& e) {
+    if (e.GetEventObject() == view_) {
+        if (auto* native = static_cast<WebKitWebView*>(view_->GetNativeBackend()))
+            g_signal_handlers_disconnect_by_data(native, this);
+        view_ = nullptr;
+        loaded_ = false;
+    }
+    e.Skip();
+}
+
+std::string CWebBrowser2::ResourceUrl(int id) { return std::string("res://") + kResourceHost + "/" + std::to_string(id); }
+
+bool CWebBrowser2::NavigateResource(int id) {
+    if (!view_) return false;
+    loaded_ = false;
+    token_.clear();
+    view_->LoadURL(ResourceUrl(id));
+    return true;
+}
+
+IPageBridge& CWebBrowser2::Bridge() { return *bridge_; }
+
+bool CWebBrowser2::HandleKey(int keyCode, bool alt) {
+    switch (DecideKey(keyCode, alt, marker_, notify_.IsWindow())) {
+    case KeyAction::Pass: return false;
+    case KeyAction::Notice27: PostToWindow(notify_, WM_APP_NOTICE, kNoticeBrowserKey, VK_ESCAPE); return true;
+    case KeyAction::Notice13: PostToWindow(notify_, WM_APP_NOTICE, kNoticeBrowserKey, VK_RETURN); return true;
+    case KeyAction::Consume: return true;
+    }
+    return false;
+}
+
+void CWebBrowser2::OnNavigating(wxWebViewEvent& e) {
+    const NavDecision d = ClassifyNavigation(kind_, ToUtf8(e.GetURL()));
+    if (d.action == NavAction::Load) return;
+    e.Veto();
+    if (d.action == NavAction::SendFile && onFileDrop_) {
+        const std::string path = d.path;
+        CallAfter([this, path] {
+            if (onFileDrop_) onFileDrop_(path);
+        });
+    }
+}
+
+void CWebBrowser2::OnLoaded(wxWebViewEvent& e) {
+    const std::string url = ToUtf8(e.GetURL());
+    if (!StartsWithNoCase(url, std::string("res://") + kResourceHost + "/")) {
+        loaded_ = false;
+        return;
+    }
+    // Only a page that exists counts as loaded (a missing resource shows an error page).
+    std::string name = url.substr(std::string("res://").size() + std::string(kResourceHost).size() + 1);
+    name = name.substr(0, name.find_first_of("?#"));
+    PageResource res;
+    if (!FindPageResource(name, res) || res.mimeType.rfind("text/html", 0) != 0) {
+        loaded_ = false;
+        return;
+    }
+    loaded_ = true;
+    bridge_->ResetFailures();
+    bridge_->ResetQueue();
+    HandToken();
+    if (onLoaded_) onLoaded_();
+}
+
+void CWebBrowser2::HandToken() {
+    token_ = NewToken();
+    bridge_->Queue("if(window.orviReceiveToken)orviReceiveToken(" + ScriptStringLiteral(token_) + ");");
+}
+
+void CWebBrowser2::OnNewWindow(wxWebViewEvent& e) {
+    const std::string url = ToUtf8(e.GetURL());
+    if (OpensExternally(url) && ExternalOpener()) ExternalOpener()(url);
+}
+
+void CWebBrowser2::OnScriptMessage(wxWebViewEvent& e) {
+    // (wx leaves the handler's name empty here; the token is what counts.)
+    if (!e.GetMessageHandler().empty() && e.GetMessageHandler() != kMessageHandler) return;
+    std::string url;
+    if (!AcceptPageMessage(token_, ToUtf8(e.GetString()), url)) return;  // not from this page
+    if (url.rfind(kOpenPrefix, 0) == 0) {
+        const std::string target = url.substr(std::string(kOpenPrefix).size());
+        if (OpensExternally(target) && ExternalOpener()) ExternalOpener()(target);
+        return;
+    }
+    if (url.rfind(kClickPrefix, 0) == 0) {
+        HandleClick(url.substr(std::string(kClickPrefix).size()));
+        return;
+    }
+    CStringArray pieces;
+    if (!ParseToAppUrl(url, pieces) || pieces.empty()) return;
+    CallAfter([this, pieces] {
+        if (onCommand_) onCommand_(pieces);
+    });
+}
+
+void CWebBrowser2::HandleClick(const std::string& payload) {
+    Json::Value v;
+    Json::CharReaderBuilder rb;
+    std::string errs;
+    std::istringstream in(payload);
+    if (!Json::parseFromStream(rb, in, &v, &errs) || !v.isObject()) return;
+    auto text = [&](const char* k) { return v[k].isString() ? v[k].asString() : std::string(); };
+    auto number = [&](const char* k) { return v[k].isNumeric() ? static_cast<int>(v[k].asDouble()) : 0; };
+    lastClick_ = {text("id"), text("cls"), text("userName"), text("content")};
+    if (!view_) return;
+    const wxPoint screen = view_->ClientToScreen(wxPoint(number("x"), number("y")));
+    const unsigned message = text("kind") == "D" ? WM_WEB_DBLCLK : WM_WEB_RCLICK;
+    const WindowHandle owner = owner_;
+    CallAfter([owner, message, screen] {
+        SendToWindow(owner, message, static_cast<WPARAM>(screen.x), static_cast<LPARAM>(screen.y));
+    });
+}
+
+void CWebBrowser2::OnScriptResult(wxWebViewEvent& e) {
+    bridge_->OnCallDone();
+    if (!e.IsError()) bridge_->OnCallResult(ToUtf8(e.GetString()));
+}
+
+// ---- the bridge ----
+
+bool CWebPageBridge::IsPageLoaded() const { return browser_.view_ && browser_.loaded_; }
+
+bool CWebPageBridge::CallPageScript(const std::string& function, const std::string& argumentText) {
+    return CallPageScriptArgs(function, SplitScriptArguments(argumentText));
+}
+
+bool CWebPageBridge::CallPageScriptArgs(const std::string& function, const std::vector<std::string>& args) {
+    if (!IsPageLoaded() || !IsScriptIdentifier(function)) return false;
+    std::string argList;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i) argList.push_back(',');
+        argList += ScriptStringLiteral(args[i]);
+    }
+    const std::string name = ScriptStringLiteral(function);
+    const std::string script = "(function(){var f=window[" + name + "];if(typeof f!==\"function\")return \"U\"+" +
+                               name + ";try{f(" + argList + ");}catch(e){return \"X\"+" + name + ";}return \"\";})()";
+    Queue(script);
+    return true;
+}
+
+void CWebPageBridge::OnCallResult(const std::string& result) {
+    if (result.size() < 2 || (result[0] != 'U' && result[0] != 'X')) return;
+    const std::string name = result.substr(1);
+    if (!IsScriptIdentifier(name)) return;
+    const std::uint32_t code = result[0] == 'U' ? DISP_E_UNKNOWNNAME : DISP_E_EXCEPTION;
+    for (const auto& n : failedNames_)
+        if (n == name) {
+            DebugPrint("PAGE", "page call %s failed again (0x%08X)", name.c_str(), code);
+            return;
+        }
+    failedNames_.push_back(name);
+    ShowMessageBox(browser_.owner_, GetSystemErrorText(code), kCallFailureCaption, MB_OK);
+}
+
+bool CWebPageBridge::SetPageAppValues(const PageAppValues& values) {
+    return CallPageScriptArgs("setAppValueAll", std::vector<std::string>(values.begin(), values.end()));
+}
+
+void CWebPageBridge::Queue(const std::string& script) {
+    if (!browser_.view_) return;
+    ++pending_;
+    browser_.view_->RunScriptAsync(FromUtf8(script));
+}
+
+void CWebPageBridge::WaitForQueuedCalls() {
+    // A read sees the effect of every call queued before it: WebKit may run a synchronous
+    // script ahead of queued ones, so the queue drains first (the web process answers
+    // each call; a view that goes away meanwhile ends the wait).
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (pending_ > 0 && IsPageLoaded() && g_get_monotonic_time() < deadline) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(100);
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    }
+}
+
+bool CWebPageBridge::RunRead(const std::string& script, std::string& json) {
+    if (!IsPageLoaded()) return false;
+    WaitForQueuedCalls();
+    if (!IsPageLoaded()) return false;
+    wxString out;
+    const std::string wrapped = "(function(){try{return JSON.stringify(" + script + ");}catch(e){return \"\";}})()";
+    if (!browser_.view_->RunScript(FromUtf8(wrapped), &out)) return false;
+    json = ToUtf8(out);
+    return !json.empty() && json != "undefined";
+}
+
+namespace {
+bool JsonString(const std::string& json, std::string& out) {
+    Json::Value v;
+    Json::CharReaderBuilder rb;
+    std::string errs;
+    std::istringstream in(json);
+    if (!Json::parseFromStream(rb, in, &v, &errs) || !v.isString()) return false;
+    out = v.asString();
+    return true;
+}
+}  // namespace
+
+std::string CWebPageBridge::GetPageAppValue(int n) {
+    std::string json, text;
+    if (!RunRead("(function(){var e=document.getElementById(\"app_value" + std::to_string(n) +
+                     "\");return e?e.textContent:\"\";})()",
+                 json) ||
+        !JsonString(json, text))
+        return {};
+    return text;
+}
+
+bool CWebPageBridge::FindPageElementById(const std::string& id, std::string* text) {
+    std::string json, value;
+    if (!RunRead("(function(){var e=document.getElementById(" + ScriptStringLiteral(id) +
+                     ");return e?[e.textContent]:null;})()",
+                 json))
+        return false;
+    Json::Value v;
+    Json::CharReaderBuilder rb;
+    std::string errs;
+    std::istringstream in(json);
+    if (!Json::parseFromStream(rb, in, &v, &errs) || !v.isArray() || v.size() != 1) return false;
+    if (text) *text = v[0].asString();
+    return true;
+}
+
+std::string CWebPageBridge::FindChildTextByClass(const std::string& className, const std::string& elementId) {
+    std::string json, text;
+    const std::string script = "(function(){var root=document.getElementById(" + ScriptStringLiteral(elementId) +
+                               ");if(!root)return \"\";var want=" + ScriptStringLiteral(className) +
+                               ";function walk(n){for(var c=n.firstElementChild;c;c=c.nextElementSibling){"
+                               "if(c.className===want)return c.innerText;var r=walk(c);if(r)return r;}return \"\";}"
+                               "return walk(root);})()";
+    if (!RunRead(script, json) || !JsonString(json, text)) return {};
+    return text;
+}
+
+std::string CWebPageBridge::ReadPageJson(const std::string& expression) {
+    std::string json;
+    return RunRead("(" + expression + ")", json) ? json : std::string();
+}
+
+}  // namespace orvi

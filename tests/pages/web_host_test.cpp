@@ -1,0 +1,294 @@
+// The web view host and the page bridge on the real web view, scheme and pages.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+#include <wx/uiaction.h>
+
+#include "messenger/core/app/app_messages.h"
+#include "messenger/windows/system_error_text.h"
+#include "tests/pages/page_fixture.h"
+#include "tests/support/wx_test_support.h"
+
+namespace orvi::test {
+namespace {
+
+constexpr int kChatPage = 236;
+constexpr int kMainPage = 163;
+constexpr int kPickerPage = 258;
+
+// Sends a key press to the web view's own widget, as GTK delivers one.
+bool PressKey(PageWindow& w, guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    auto* widget = GTK_WIDGET(w.Browser().GetView()->GetNativeBackend());
+    GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    ev->key.keyval = keyval;
+    ev->key.state = state;
+    ev->key.time = GDK_CURRENT_TIME;
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n) && n > 0)
+        ev->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    const bool handled = gtk_widget_event(widget, ev);
+    gdk_event_free(ev);
+    PumpFor(50);
+    return handled;
+}
+
+class WebHostTest : public ::testing::Test {
+protected:
+    void SetUp() override { PageBoxes()->Clear(); }
+};
+
+TEST_F(WebHostTest, PagesScriptsAndSkinLoadFromInsideTheProgram) {
+    PageWindow w;
+    ASSERT_TRUE(w.Open(WebWindowKind::Picker, kPickerPage));
+    EXPECT_EQ(w.EvalString("location.href"), "res://Orvi/258");
+    EXPECT_EQ(w.EvalString("typeof setInfo + typeof GetTimeString"), "functionfunction");
+    EXPECT_EQ(w.EvalString("jQuery.fn.jquery"), "1.9.1");
+    EXPECT_EQ(w.EvalString("jQuery.ui.version"), "1.10.4");
+    w.Run("var s=document.createElement('script');s.src='/SCRIPT/262';s.onload=function(){window.formLoaded=typeof jQuery.fn.ajaxForm;};document.head.appendChild(s);");
+    ASSERT_TRUE(PumpUntil([&] { return w.EvalString("window.formLoaded||''") == "function"; }));
+
+    ASSERT_TRUE(w.Bridge().CallPageScript("setInfo", DemoSetInfoArgs()));
+    w.Run("window.probe=new Image();probe.src=g_imgRoot+'img_nophoto_45.gif';");
+    ASSERT_TRUE(PumpUntil([&] {
+        return w.Eval("probe.naturalWidth").asInt() == 45 &&
+               w.Eval("[].some.call(document.styleSheets,function(s){return /master\\.css$/.test(s.href||'')&&s.cssRules.length>0})").asBool();
+    })) << "the skin's style sheet and images load in the page";
+    // The skin folder is served read-only and never above itself.
+    for (const char* bad : {"res://Orvi/resource/main/../Orvi", "res://Orvi/resource/main/%2E%2E/Orvi",
+                            "res://Orvi/resource/main//etc/passwd", "res://Orvi/SCRIPT/999"}) {
+        w.Run(std::string("window.bad=0;var x=new XMLHttpRequest();x.onload=function(){window.bad=x.status===200&&x.responseText.length?2:1};x.onerror=function(){window.bad=1};x.open('GET','") + bad + "');x.send();");
+        ASSERT_TRUE(PumpUntil([&] { return w.Eval("window.bad").asInt() != 0; })) << bad;
+        EXPECT_EQ(w.Eval("window.bad").asInt(), 1) << bad;
+    }
+}
+
+TEST_F(WebHostTest, ViewsComeAndGoAndThePagesStillLoad) {
+    for (int round = 0; round < 3; ++round) {
+        PageWindow w;
+        ASSERT_TRUE(w.Open(WebWindowKind::Chat, kChatPage)) << round;
+        EXPECT_EQ(w.EvalString("typeof getAppValue"), "function");
+    }
+    PageWindow again;
+    ASSERT_TRUE(again.Open(WebWindowKind::Main, kMainPage));
+    ASSERT_TRUE(again.Reload(kChatPage));
+    EXPECT_EQ(again.EvalString("location.href"), "res://Orvi/236");
+}
+
+TEST_F(WebHostTest, ArgumentsArriveUnchanged) {
+    PageWindow w;
+    ASSERT_TRUE(w.Open(WebWindowKind::Chat, kChatPage));
+    w.Run("window.rec=function(){window.got=[].slice.call(arguments);};");
+    const std::vector<std::string> texts = {"say \"hi\" and 'bye'", "back\\slash\\", "line\u2028sep\u2029par",
+                                            "</script><script>window.owned=1</script>", "한글 텍스트",
+                                            std::string("ctl\x01\x1f\n\r\t") + "end", ""};
+    ASSERT_TRUE(w.Bridge().CallPageScriptArgs("rec", texts));
+    w.Settle();
+    const Json::Value got = w.Eval("got");
+    ASSERT_EQ(got.size(), texts.size());
+    for (Json::ArrayIndex i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].asString(), texts[i]) << i;
+    EXPECT_TRUE(w.Eval("window.owned===undefined").asBool());
+
+    // The argument text is split at U+0008 and every piece trimmed.
+    struct Case {
+        const char* text;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"", {}},
+        {"  a \b b\t\b", {"a", "b", ""}},
+        {"one", {"one"}},
+        {"\b", {"", ""}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(w.Bridge().CallPageScript("rec", c.text));
+        w.Settle();
+        const Json::Value v = w.Eval("got");
+        std::vector<std::string> args;
+        for (const auto& a : v) args.push_back(a.asString());
+        EXPECT_EQ(args, c.args) << c.text;
+    }
+}
+
+TEST_F(WebHostTest, TwoThousandCallsRunInOrder) {
+    PageWindow w;
+    ASSERT_TRUE(w.Open(WebWindowKind::Chat, kChatPage));
+    w.Run("window.seen=[];window.add=function(n){seen.push(Number(n));};");
+    for (int i = 0; i < 2000; ++i) ASSERT_TRUE(w.Bridge().CallPageScript("add", std::to_string(i)));
+    w.Settle();
+    EXPECT_EQ(w.Eval("seen.length").asInt(), 2000);
+    EXPECT_TRUE(w.Eval("seen.every(function(v,i){return v===i;})").asBool());
+    EXPECT_EQ(PageBoxes()->Count(), 0u);
+}
+
+TEST_F(WebHostTest, FailuresShowOneBoxPerNameAndNoneBeforeLoad) {
+    {
+        PageWindow unloaded;
+        EXPECT_FALSE(unloaded.Open(WebWindowKind::Main, 999999, 400, 300, 1500)) << "no such page";
+        EXPECT_FALSE(unloaded.Bridge().CallPageScript("setInfo", "a"));
+        EXPECT_EQ(unloaded.Bridge().GetPageAppValue(1), "");
+    }
+    PageWindow w;
+    ASSERT_TRUE(w.Open(WebWindowKind::Chat, kChatPage));
+    w.Run("window.boom=function(){throw new Error('x');};");
+    EXPECT_TRUE(w.Bridge().CallPageScript("noSuchFunction", "secret argument"));
+    EXPECT_TRUE(w.Bridge().CallPageScript("noSuchFunction", ""));
+    EXPECT_TRUE(w.Bridge().CallPageScript("boom", ""));
+    EXPECT_TRUE(w.Bridge().CallPageScript("boom", ""));
+    EXPECT_FALSE(w.Bridge().CallPageScript("not a name()", ""));
+    w.Settle();
+    PumpFor(50);
+    auto shown = PageBoxes()->Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].caption, "ORVI");
+    EXPECT_EQ(shown[0].text, GetSystemErrorText(DISP_E_UNKNOWNNAME));
+    EXPECT_EQ(shown[1].text, GetSystemErrorText(DISP_E_EXCEPTION));
+    EXPECT_EQ(shown[0].text.find("secret"), std::string::npos);
+    // A new load shows a failing name once more.
+    ASSERT_TRUE(w.Reload(kChatPage));
+    w.Bridge().CallPageScript("noSuchFunction", "");
+    w.Settle();
+    PumpFor(50);
+    EXPECT_EQ(PageBoxes()->Count(), 3u);
+}
+
+TEST_F(WebHostTest, AppValuesAreTextBothWays) {
+    PageWindow w;
+    ASSERT_TRUE(w.Open(WebWindowKind::Chat, kChatPage));
+    w.Run("for(var i=2;i<=12;i++){var d=document.createElement('div');d.id='app_value'+i;d.style.display='none';document.body.appendChild(d);}");
+    PageAppValues values;
+    values[0] = "  <b>bold</b> & more ";
+    values[11] = "twelve";
+    ASSERT_TRUE(w.Bridge().SetPageAppValues(values));
+    EXPECT_EQ(w.Bridge().GetPageAppValue(1), "<b>bold</b> & more");
+    EXPECT_EQ(w.Bridge().GetPageAppValue(12), "twelve");
+    EXPECT_EQ(w.EvalString("document.getElementById('app_value1').children.length+''"), "0");
+    EXPECT_EQ(w.Bridge().GetPageAppValue(13), "");
+    std::string text;
+    EXPECT_TRUE(w.Bridge().FindPageElementById("app_value12", &text));
+    EXPECT_EQ(text, "twelve");
+    EXPECT_FALSE(w.Bridge().FindPageElementById("nothing here"));
+    w.Run("document.body.insertAdjacentHTML('beforeend','<div id=\"row\"><span class=\"x\"><i class=\"userName\">김철수</i></span><b class=\"userNames\">no</b></div>');");
+    EXPECT_EQ(w.Bridge().FindChildTextByClass("userName", "row"), "김철수");
+    EXPECT_EQ(w.Bridge().FindChildTextByClass("username", "row"), "");
+}
+
+TEST_F(WebHostTest, CommandsArriveOnceInOrderFromThePageOnly) {
+    PageWindow w;
+    ASSERT_TRUE(w.Open(WebWindowKind::Main, kMainPage));
+    w.commands.clear();
+    w.Run("SendToApp('First','a b','x\\fy');SendToApp('Second','한글','(paren)');SendToApp('Third');");
+    ASSERT_TRUE(w.WaitCommands(3));
+    PumpFor(50);
+    ASSERT_EQ(w.commands.size(), 3u);
+    EXPECT_EQ(w.commands[0], (CStringArray{"First", "a b", "x y"}));
+    EXPECT_EQ(w.commands[1], (CStringArray{"Second", "한글", "(paren)"}));
+    EXPECT_EQ(w.commands[2], (CStringArray{"Third"}));
+
+    // A message without the page's token, a frame of another origin, and a command
+    // navigation: nothing runs.
+    w.Run("window.webkit.messageHandlers.orvi.postMessage('guess appscript:ToApp(Forged)');"
+          "var f=document.createElement('iframe');f.src='data:text/html,<script>"
+          "try{parent.orviReceiveToken(\"x\")}catch(e){}"
+          "window.webkit.messageHandlers.orvi.postMessage(\"x appscript:ToApp(FromFrame)\");"
+          "location.href=\"appscript:ToApp(FrameNav)\";</script>';document.body.appendChild(f);"
+          "location.href='appscript:ToApp(Navigated)';");
+    PumpFor(500);
+    w.Run("SendToApp('After');");
+    ASSERT_TRUE(w.WaitCommands(4));
+    PumpFor(100);
+    ASSERT_EQ(w.commands.size(), 4u);
+    EXPECT_EQ(w.commands[3][0], "After");
+    EXPECT_EQ(w.EvalString("location.href"), "res://Orvi/163");
+}
+
+TEST_F(WebHostTest, NavigationFollowsTheWindowsTable) {
+    PageWindow chat;
+    ASSERT_TRUE(chat.Open(WebWindowKind::Chat, kChatPage));
+    for (const char* url : {"http://127.0.0.1:9/", "https://127.0.0.1:9/", "res://Orvi/"}) {
+        chat.Run(std::string("location.href='") + url + "';");
+        PumpFor(200);
+        EXPECT_EQ(chat.EvalString("location.href"), "res://Orvi/236") << url;
+    }
+    chat.Run("location.href='res://Orvi/163';");
+    ASSERT_TRUE(PumpUntil([&] { return chat.EvalString("location.href") == "res://Orvi/163"; }));
+
+    // New windows open outside only for web and mail addresses.
+    ExternallyOpened().clear();
+    chat.Run("window.open('https://example.invalid/a');window.open('mailto:a@b.c');window.open('file:///etc/passwd');"
+             "window.open('javascript:1');document.body.insertAdjacentHTML('beforeend','<a id=\"ln\" href=\"http://x.invalid/\" target=\"_blank\">x</a>');"
+             "document.getElementById('ln').click();");
+    PumpFor(300);
+    EXPECT_EQ(ExternallyOpened(), (std::vector<std::string>{"https://example.invalid/a", "mailto:a@b.c", "http://x.invalid/"}));
+}
+
+TEST_F(WebHostTest, KeysFollowTheKeyPolicy) {
+    PageWindow w;
+    ASSERT_TRUE(w.Open(WebWindowKind::Main, kMainPage));
+    w.Run("window.loadMark=1;window.keys=[];document.addEventListener('keydown',function(e){keys.push(e.key)});");
+    w.Browser().GetView()->SetFocus();
+    PumpFor(50);
+
+    EXPECT_TRUE(PressKey(w, GDK_KEY_F5));
+    EXPECT_TRUE(PressKey(w, GDK_KEY_x, GDK_MOD1_MASK));
+    EXPECT_TRUE(PressKey(w, GDK_KEY_Escape)) << "no notify window yet: the page sees Esc";
+    PumpFor(300);
+    EXPECT_EQ(w.Eval("window.loadMark").asInt(), 1) << "F5 does not reload";
+
+    w.Browser().SetNotifyWindow(w.GetTargetHandle());
+    w.messages.clear();
+    EXPECT_TRUE(PressKey(w, GDK_KEY_Escape));
+    PressKey(w, GDK_KEY_Return);  // marker 0: the page's
+    w.Browser().SetKeyMarker(kEnterToNotifyMarker);
+    EXPECT_TRUE(PressKey(w, GDK_KEY_Return));
+    PumpFor(50);
+    ASSERT_EQ(w.messages.size(), 2u);
+    EXPECT_EQ(w.messages[0].message, WM_APP_NOTICE);
+    EXPECT_EQ(w.messages[0].wParam, 3u);
+    EXPECT_EQ(w.messages[0].lParam, 27);
+    EXPECT_EQ(w.messages[1].lParam, 13);
+}
+
+TEST_F(WebHostTest, RightClickGivesScreenPointAndElementWithoutMenu) {
+    PageWindow w;
+    ASSERT_TRUE(w.Open(WebWindowKind::Main, kMainPage, 600, 400));
+    w.Run("document.body.insertAdjacentHTML('beforeend','<div id=\"fr_7\" class=\"row\" style=\"position:fixed;left:100px;top:120px;width:200px;height:40px;background:#ccc\"><span class=\"userName\">이영희</span><p><b>in</b></p></div>');");
+    PumpFor(200);
+    const wxPoint target = w.Browser().GetView()->ClientToScreen(wxPoint(150, 140));
+    wxUIActionSimulator sim;
+    sim.MouseMove(target);
+    PumpFor(100);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const auto& m : w.messages)
+            if (m.message == WM_WEB_RCLICK) return true;
+        return false;
+    }));
+    const auto& m = w.messages.back();
+    EXPECT_NEAR(static_cast<int>(m.wParam), target.x, 2);
+    EXPECT_NEAR(static_cast<int>(m.lParam), target.y, 2);
+    EXPECT_EQ(w.Browser().LastClickElement().id, "fr_7");
+    EXPECT_EQ(w.Browser().LastClickElement().userName, "이영희");
+    w.messages.clear();
+    sim.MouseDblClick();
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const auto& m : w.messages)
+            if (m.message == WM_WEB_DBLCLK) return true;
+        return false;
+    }));
+}
+
+TEST_F(WebHostTest, AlertsAreBoxesCaptionedQuen) {
+    PageWindow w;
+    ASSERT_TRUE(w.Open(WebWindowKind::Picker, kPickerPage));
+    w.Run("setTimeout(function(){alert('알림 <b>x</b>');},0);");
+    ASSERT_TRUE(PumpUntil([&] { return PageBoxes()->Count() == 1; }));
+    EXPECT_EQ(PageBoxes()->Shown()[0].caption, "Quen");
+    EXPECT_EQ(PageBoxes()->Shown()[0].text, "알림 <b>x</b>");
+}
+
+}  // namespace
+}  // namespace orvi::test
