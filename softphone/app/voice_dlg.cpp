@@ -373,7 +373,10 @@ LRESULT CORVIVoiceDlg::OnWindowMessage(unsigned message, WPARAM wParam, LPARAM l
             OnMessengerCommand();
             return 0;
         case WM_CALL_STATE:
-            controller_.OnCallState(static_cast<unsigned>(wParam));
+            // 1040 from the engine adapter carries the caller's number (valid while handled).
+            controller_.OnCallState(static_cast<unsigned>(wParam),
+                                    wParam == CALL_STATE_INCOMING ? reinterpret_cast<const std::string*>(lParam)
+                                                                  : nullptr);
             return 0;
         case WM_TRAY_NOTIFY:
             return OnTrayNotify(wParam, lParam);

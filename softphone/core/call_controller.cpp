@@ -11,7 +11,7 @@ CCallController::CCallController(CORVIVoiceApp& app, CallView& view)
       send_([](const VOICE_LINK_DATA& r) { SendToMessenger(r); }),
       quietSend_([](const VOICE_LINK_DATA& r) { SendToMessenger(r, false); }) {}
 
-void CCallController::OnCallState(unsigned code) {
+void CCallController::OnCallState(unsigned code, const std::string* incomingNumber) {
     switch (code) {
         case CALL_STATE_ACTIVE:
             callState_ = kCallActive;
@@ -34,6 +34,7 @@ void CCallController::OnCallState(unsigned code) {
             break;
         case CALL_STATE_INCOMING:
             callState_ = kCallRinging;
+            if (incomingNumber) caller_.incomingNumber = *incomingNumber;
             view_.CloseIncomingWindow();
             view_.RestoreAndShow();
             view_.OpenIncomingWindow();

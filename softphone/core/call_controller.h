@@ -106,7 +106,8 @@ public:
     }
 
     // WM_CALL_STATE.
-    void OnCallState(unsigned code);
+    // For 1040 the engine adapter passes the caller's number, which is copied here.
+    void OnCallState(unsigned code, const std::string* incomingNumber = nullptr);
     // One record from the messenger; records whose nMenu is not 1 and unknown kinds do nothing.
     void OnMessengerCommand(const VOICE_LINK_DATA& record);
 

@@ -159,6 +159,10 @@ TEST_F(CallControllerTest, CallStateCodesSetTheStateAndTheirEffects) {
     controller.OnCallState(1035);
     EXPECT_EQ(controller.GetCallState(), kCallIdle);
     EXPECT_TRUE(view.log.empty());
+    // The engine adapter's 1040 brings the number with it.
+    const std::string number = "0317778888";
+    controller.OnCallState(CALL_STATE_INCOMING, &number);
+    EXPECT_EQ(controller.Caller().incomingNumber, number);
 }
 
 TEST_F(CallControllerTest, AnAcceptedRingCarriesTheMessengersCallNumberBack) {
