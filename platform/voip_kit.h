@@ -156,7 +156,7 @@ class AudioChannelGroup {
 public:
     virtual ~AudioChannelGroup() = default;
     virtual std::vector<AudioDevice> Devices() const = 0;
-    virtual void SelectInputDevice(int index) = 0;   // -1: the default device
+    virtual void SelectInputDevice(int index) = 0;  // -1: the default device
     virtual void SelectOutputDevice(int index) = 0;
     virtual void Activate() = 0;
     virtual void Deactivate() = 0;

@@ -20,9 +20,9 @@ namespace orvi::softphone {
 struct CPictureEx::Shared {
     mutable std::mutex mutex;
     std::condition_variable wake;
-    bool stop = false;                 // under mutex
+    bool stop = false;  // under mutex
     std::atomic<bool> animating{false};
-    GifCompositor compositor;          // under mutex once the thread runs
+    GifCompositor compositor;  // under mutex once the thread runs
     WindowHandle target;
 };
 
@@ -63,7 +63,9 @@ wxImage Decode(const std::uint8_t* data, std::size_t size, wxBitmapType type) {
     return image;
 }
 
-Rgb FromColour(const wxColour& c) { return Rgb{c.Red(), c.Green(), c.Blue()}; }
+Rgb FromColour(const wxColour& c) {
+    return Rgb{c.Red(), c.Green(), c.Blue()};
+}
 
 }  // namespace
 
@@ -127,8 +129,8 @@ bool CPictureEx::Load(const std::uint8_t* data, std::size_t size) {
         c.delay = f.delay;
         c.disposal = f.disposal;
         frames.push_back(std::move(c));
-        frames_.push_back(FrameInfo{wxSize(image.GetWidth(), image.GetHeight()), wxPoint(f.left, f.top), f.delay,
-                                    f.disposal});
+        frames_.push_back(FrameInfo{wxSize(image.GetWidth(), image.GetHeight()), wxPoint(f.left, f.top),
+                                    f.delay, f.disposal});
     }
     if (frames.empty()) {
         Unload();
@@ -202,7 +204,8 @@ void CPictureEx::Run(std::shared_ptr<Shared> s) {
         s->compositor.ShowCurrent();
         PostToWindow(s->target, WM_PICTURE_REPAINT);
         if (s->stop) break;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(s->compositor.CurrentDelayMs());
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(s->compositor.CurrentDelayMs());
         s->wake.wait_until(lock, until, [&] { return s->stop; });
         if (s->stop) break;
         s->compositor.DisposeCurrent();
@@ -211,7 +214,9 @@ void CPictureEx::Run(std::shared_ptr<Shared> s) {
     s->animating = false;
 }
 
-bool CPictureEx::IsAnimating() const { return shared_->animating; }
+bool CPictureEx::IsAnimating() const {
+    return shared_->animating;
+}
 
 void CPictureEx::Stop() {
     {

@@ -32,7 +32,7 @@ constexpr unsigned WM_PICTURE_REPAINT = WM_USER + 120;
 struct FrameInfo {
     wxSize size;
     wxPoint offset;
-    int delay = -1;   // hundredths of a second; -1 without a graphic control extension
+    int delay = -1;  // hundredths of a second; -1 without a graphic control extension
     int disposal = 0;
 };
 

@@ -7,7 +7,9 @@ namespace orvi::softphone {
 
 namespace {
 
-int U16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+int U16(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
 
 // 3 x 2^(n+1) bytes when the flag (bit 7) of the packed byte is set.
 std::size_t ColourTableSize(std::uint8_t packed) {
@@ -37,7 +39,8 @@ bool NextGraphicBlock(const std::uint8_t* data, std::size_t size, std::size_t& p
     for (;;) {
         if (pos >= size) return false;
         const GifBlock b = ClassifyGifBlock(data, size, pos);
-        if (b.length == 0 || b.kind == GifBlockKind::Trailer || b.kind == GifBlockKind::Unrecognised) return false;
+        if (b.length == 0 || b.kind == GifBlockKind::Trailer || b.kind == GifBlockKind::Unrecognised)
+            return false;
         if (b.kind == GifBlockKind::Application || b.kind == GifBlockKind::Comment) {
             pos += b.length;
             continue;
@@ -111,7 +114,8 @@ GifBlock ClassifyGifBlock(const std::uint8_t* data, std::size_t size, std::size_
             b.kind = GifBlockKind::PlainText;
             b.length = WithSubBlocks(data, size, pos, 15);
             break;
-        default: break;
+        default:
+            break;
     }
     return b;
 }
@@ -156,7 +160,9 @@ GifWalk WalkGif(const std::uint8_t* data, std::size_t size) {
     return w;
 }
 
-int GifFrameDelayMs(int delay) { return delay >= 5 ? delay * 10 : 100; }
+int GifFrameDelayMs(int delay) {
+    return delay >= 5 ? delay * 10 : 100;
+}
 
 std::uint32_t RgbaImage::Pixel(int x, int y) const {
     const std::uint8_t* p = At(x, y);
@@ -211,8 +217,10 @@ void GifCompositor::BeginRun() {
     if (current_ >= frames_.size()) current_ = 0;
     if (frames_.empty()) return;
     const CompositorFrame& f = frames_[current_];
-    if (f.disposal == 2) FillRect(f.left, f.top, f.image.width, f.image.height);
-    else if (saved_ && f.disposal == 3) Restore();
+    if (f.disposal == 2)
+        FillRect(f.left, f.top, f.image.width, f.image.height);
+    else if (saved_ && f.disposal == 3)
+        Restore();
 }
 
 void GifCompositor::ShowCurrent() {
@@ -250,8 +258,10 @@ int GifCompositor::CurrentDelayMs() const {
 void GifCompositor::DisposeCurrent() {
     if (current_ >= frames_.size()) return;
     const CompositorFrame& f = frames_[current_];
-    if (f.disposal == 2) FillRect(f.left, f.top, f.image.width, f.image.height);
-    else if (f.disposal == 3) Restore();
+    if (f.disposal == 2)
+        FillRect(f.left, f.top, f.image.width, f.image.height);
+    else if (f.disposal == 3)
+        Restore();
 }
 
 void GifCompositor::Advance() {

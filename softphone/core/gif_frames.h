@@ -40,11 +40,11 @@ struct GifFrameData {
 };
 
 struct GifWalk {
-    bool isGif = false;               // "GIF87a" or "GIF89a" with a whole screen descriptor
-    int width = 0, height = 0;        // logical screen
-    std::size_t globalTableSize = 0;  // bytes
-    int graphicBlocks = 0;            // images and plain-text blocks found
-    std::vector<GifFrameData> frames; // cut only when there are two or more graphic blocks
+    bool isGif = false;                // "GIF87a" or "GIF89a" with a whole screen descriptor
+    int width = 0, height = 0;         // logical screen
+    std::size_t globalTableSize = 0;   // bytes
+    int graphicBlocks = 0;             // images and plain-text blocks found
+    std::vector<GifFrameData> frames;  // cut only when there are two or more graphic blocks
 };
 
 // True when the data starts with "GIF87a" or "GIF89a".
@@ -63,7 +63,9 @@ struct RgbaImage {
     RgbaImage() = default;
     RgbaImage(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h * 4, 0) {}
     std::uint8_t* At(int x, int y) { return &pixels[(static_cast<std::size_t>(y) * width + x) * 4]; }
-    const std::uint8_t* At(int x, int y) const { return &pixels[(static_cast<std::size_t>(y) * width + x) * 4]; }
+    const std::uint8_t* At(int x, int y) const {
+        return &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+    }
     std::uint32_t Pixel(int x, int y) const;  // 0xRRGGBBAA
 };
 

@@ -114,11 +114,14 @@ void CVoipManager::ConfigureEngine() {
             for (std::size_t i = 0; i < devices.size(); ++i) {
                 const auto& d = devices[i];
                 std::cout << i << ". " << (d.inputChannels < 1 ? "OUT: " : "IN : ") << d.name << " via "
-                          << d.hostInterface << ((d.defaultInput || d.defaultOutput) ? " DEFAULT" : "") << "\n";
+                          << d.hostInterface << ((d.defaultInput || d.defaultOutput) ? " DEFAULT" : "")
+                          << "\n";
             }
         } else if (!audioIn_.empty() && !audioOut_.empty()) {
-            const int in = DeviceIndex(audioIn_, "WARNING: Invalid Audio In Index, using default audio device!");
-            const int out = DeviceIndex(audioOut_, "WARNING: Invalid Audio Out Index, using default audio device!");
+            const int in =
+                DeviceIndex(audioIn_, "WARNING: Invalid Audio In Index, using default audio device!");
+            const int out =
+                DeviceIndex(audioOut_, "WARNING: Invalid Audio Out Index, using default audio device!");
             group_->SelectInputDevice(in);
             group_->SelectOutputDevice(out);
         }
@@ -175,9 +178,9 @@ void CVoipManager::CreateAccount() {
         const voip::TransportType transport = engine_->TransportByName(transport_);
         c.Set("sip.transport", transport);
         if (transport == voip::TransportType::Tls) {
-            engine_->SetCertificateVerifier(
-                [this](const voip::CertificateInfo& info, void* user) { return VerifyCertificate(info, user); },
-                nullptr);
+            engine_->SetCertificateVerifier([this](const voip::CertificateInfo& info,
+                                                   void* user) { return VerifyCertificate(info, user); },
+                                            nullptr);
             c.Set("sip.rtp.security.preference", voip::ProtectionOption::Require);
         }
         c.Set("display_name", " " + user_);
@@ -292,8 +295,10 @@ bool CVoipManager::VerifyCertificate(const voip::CertificateInfo& info, void*) c
                 parsed = false;
                 break;
             }
-            if (i == 0) leaf = cert;
-            else sk_X509_push(untrusted, cert);
+            if (i == 0)
+                leaf = cert;
+            else
+                sk_X509_push(untrusted, cert);
         }
         if (!parsed || !leaf) break;
         ctx = X509_STORE_CTX_new();
@@ -333,7 +338,9 @@ std::shared_ptr<voip::Call> CVoipManager::ActiveCall() const {
     return activeCall_;
 }
 
-bool CVoipManager::HasActiveCall() const { return ActiveCall() != nullptr; }
+bool CVoipManager::HasActiveCall() const {
+    return ActiveCall() != nullptr;
+}
 
 void CVoipManager::InterfaceEventThread() {
     std::shared_ptr<voip::EventInterface> iface = interface_;
@@ -405,7 +412,9 @@ bool CVoipManager::HandleEvent(Event& e) {
             line += " Invoking Dial...";
             if (e.call) e.call->Dial();
             break;
-        case Event::Type::CallDialing: line += " Dialing..."; break;
+        case Event::Type::CallDialing:
+            line += " Dialing...";
+            break;
         case Event::Type::CallRingback:
             line += " Ringing...";
             if (conversation_) conversation_->PlayTone(voip::Tone::Ringback);
@@ -426,7 +435,8 @@ bool CVoipManager::HandleEvent(Event& e) {
             line += e.on ? "You have put the call ON hold!" : "You have taken the call OFF hold!";
             break;
         case Event::Type::CallHoldStatePeer:
-            line += e.on ? "You have been put ON hold by the peer!" : "You have been taken OFF hold by the peer!";
+            line +=
+                e.on ? "You have been put ON hold by the peer!" : "You have been taken OFF hold by the peer!";
             Notify(e.on ? CALL_STATE_HELD : CALL_STATE_RESUMED);
             break;
         case Event::Type::CallError:
@@ -465,13 +475,19 @@ bool CVoipManager::HandleEvent(Event& e) {
             if (activeCall_ == e.call) activeCall_.reset();
             break;
         }
-        case Event::Type::DirectCallNamedEvent: line += std::string(" DTMF ") + e.digit; break;
+        case Event::Type::DirectCallNamedEvent:
+            line += std::string(" DTMF ") + e.digit;
+            break;
         case Event::Type::DirectCallTransferRequest:
             line += " Auto Accepting!";
             if (e.call) e.call->AcceptTransfer();
             break;
-        case Event::Type::DirectCallTransferSuccess: line += " Awesome!"; break;
-        case Event::Type::DirectCallTransferFail: line += " Awww, shucks!"; break;
+        case Event::Type::DirectCallTransferSuccess:
+            line += " Awesome!";
+            break;
+        case Event::Type::DirectCallTransferFail:
+            line += " Awww, shucks!";
+            break;
     }
     Log(Severity::Info, line);
     return more;
@@ -488,6 +504,18 @@ int CVoipManager::CallOperation(Fn fn) {
         Log(Severity::Emergency, "Call Outgoing Exception: " + what);
         throw voip::VoipError(what);
     }
+}
+
+template <class Fn>
+int CVoipManager::WithActiveCall(const char* noCallText, Fn fn) {
+    return CallOperation([&] {
+        auto call = ActiveCall();
+        if (!call) {
+            Log(Severity::Info, noCallText);
+            return -1;
+        }
+        return fn(call);
+    });
 }
 
 int CVoipManager::MakeCall() {
@@ -508,63 +536,47 @@ int CVoipManager::MakeCall() {
 }
 
 int CVoipManager::HangUp() {
-    return CallOperation([&] {
-        auto call = ActiveCall();
-        if (!call) {
-            Log(Severity::Info, "There isn't an active call! Can't hang up a call that doesn't exist!");
-            return -1;
-        }
-        if (conversation_) conversation_->StopTone();
-        call->HangUp();
-        return 0;
-    });
+    return WithActiveCall("There isn't an active call! Can't hang up a call that doesn't exist!",
+                          [&](const std::shared_ptr<voip::Call>& call) {
+                              if (conversation_) conversation_->StopTone();
+                              call->HangUp();
+                              return 0;
+                          });
 }
 
 int CVoipManager::ReleaseCall() {
-    return CallOperation([&] {
-        auto call = ActiveCall();
-        if (!call) {
-            Log(Severity::Info, "There isn't an active call! Can't hang up a call that doesn't exist!");
-            return -1;
-        }
-        if (conversation_) conversation_->StopTone();
-        call->Release();
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (activeCall_ == call) activeCall_.reset();
-        return 0;
-    });
+    return WithActiveCall("There isn't an active call! Can't hang up a call that doesn't exist!",
+                          [&](const std::shared_ptr<voip::Call>& call) {
+                              if (conversation_) conversation_->StopTone();
+                              call->Release();
+                              std::lock_guard<std::mutex> lock(mutex_);
+                              if (activeCall_ == call) activeCall_.reset();
+                              return 0;
+                          });
 }
 
 int CVoipManager::ToggleHold() {
-    return CallOperation([&] {
-        auto call = ActiveCall();
-        if (!call) {
-            Log(Severity::Info, "There isn't an active call! Can't go on hold!");
-            return -1;
-        }
-        if (call->GetHoldState() != voip::HoldState::None) {
-            call->Resume();
-            std::lock_guard<std::mutex> lock(mutex_);
-            onHold_ = false;
-        } else {
-            call->Hold();
-            std::lock_guard<std::mutex> lock(mutex_);
-            onHold_ = true;
-        }
-        return 0;
-    });
+    return WithActiveCall("There isn't an active call! Can't go on hold!",
+                          [&](const std::shared_ptr<voip::Call>& call) {
+                              if (call->GetHoldState() != voip::HoldState::None) {
+                                  call->Resume();
+                                  std::lock_guard<std::mutex> lock(mutex_);
+                                  onHold_ = false;
+                              } else {
+                                  call->Hold();
+                                  std::lock_guard<std::mutex> lock(mutex_);
+                                  onHold_ = true;
+                              }
+                              return 0;
+                          });
 }
 
 int CVoipManager::Transfer(const std::string& target) {
-    return CallOperation([&] {
-        auto call = ActiveCall();
-        if (!call) {
-            Log(Severity::Info, "There isn't an active call! Can't tranfer something that doesn't exist!");
-            return -1;
-        }
-        call->Transfer(target);
-        return 0;
-    });
+    return WithActiveCall("There isn't an active call! Can't tranfer something that doesn't exist!",
+                          [&](const std::shared_ptr<voip::Call>& call) {
+                              call->Transfer(target);
+                              return 0;
+                          });
 }
 
 bool CVoipManager::IsOnHold() const {
@@ -573,18 +585,14 @@ bool CVoipManager::IsOnHold() const {
 }
 
 int CVoipManager::SendDtmf(char digit) {
-    return CallOperation([&] {
-        auto call = ActiveCall();
-        if (!call) {
-            Log(Severity::Info, "There isn't an active call! Can't send DTMF!");
-            return -1;
-        }
-        Log(Severity::Info, std::string("Sending DTMF '") + digit + "'");
-        call->SendDtmf(digit);
-        if (group_) group_->PlayLocalDtmf(digit);
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        return 0;
-    });
+    return WithActiveCall("There isn't an active call! Can't send DTMF!",
+                          [&](const std::shared_ptr<voip::Call>& call) {
+                              Log(Severity::Info, std::string("Sending DTMF '") + digit + "'");
+                              call->SendDtmf(digit);
+                              if (group_) group_->PlayLocalDtmf(digit);
+                              std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                              return 0;
+                          });
 }
 
 CVoipManager& GetVoipManager() {

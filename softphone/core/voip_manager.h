@@ -48,7 +48,8 @@ public:
     // Where the adapter's log lines go (the daily log in the program; a recorder in tests).
     using LogSink = std::function<void(voip::Severity, const std::string&)>;
 
-    explicit CVoipManager(std::shared_ptr<voip::Engine> engine = voip::AbsentVoipEngine(), LogSink sink = nullptr);
+    explicit CVoipManager(std::shared_ptr<voip::Engine> engine = voip::AbsentVoipEngine(),
+                          LogSink sink = nullptr);
     ~CVoipManager();
     CVoipManager(const CVoipManager&) = delete;
     CVoipManager& operator=(const CVoipManager&) = delete;
@@ -118,8 +119,12 @@ private:
     bool HandleEvent(voip::Event& e);
     void Notify(unsigned code, const std::string* number = nullptr);
     std::shared_ptr<voip::Call> ActiveCall() const;
+    // Runs fn; an engine failure is logged and passed on.
     template <class Fn>
     int CallOperation(Fn fn);
+    // Runs fn with the active call; without one logs the text and gives -1.
+    template <class Fn>
+    int WithActiveCall(const char* noCallText, Fn fn);
 
     std::shared_ptr<voip::Engine> engine_;
     LogSink sink_;
@@ -146,8 +151,8 @@ private:
     mutable std::mutex mutex_;  // the active call, the hold flag and the notify target
     std::shared_ptr<voip::Call> activeCall_;
     bool onHold_ = false;
-    WindowHandle notify_;   // SetNotifyWindow
-    WindowHandle target_;   // the event thread's target, taken when it starts
+    WindowHandle notify_;  // SetNotifyWindow
+    WindowHandle target_;  // the event thread's target, taken when it starts
     WorkerThread eventThread_;
 };
 

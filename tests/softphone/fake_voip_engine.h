@@ -152,7 +152,9 @@ public:
     void Start() override { rec_->Add("log.start"); }
     void Stop() override { rec_->Add("log.stop"); }
     void SetConsoleEcho(bool) override {}
-    void SetAllLevels(voip::Severity s) override { rec_->Add(std::string("log.levels ") + voip::SeverityName(s)); }
+    void SetAllLevels(voip::Severity s) override {
+        rec_->Add(std::string("log.levels ") + voip::SeverityName(s));
+    }
     int RegisterFacility(const std::string& n) override {
         rec_->Add("log.facility " + n);
         return 7;
@@ -167,7 +169,9 @@ private:
 class FakeConversation : public voip::Conversation {
 public:
     explicit FakeConversation(std::shared_ptr<FakeVoipRecorder> rec) : rec_(std::move(rec)) {}
-    void PlayTone(voip::Tone t) override { rec_->Add(t == voip::Tone::Ringtone ? "tone.ring" : "tone.ringback"); }
+    void PlayTone(voip::Tone t) override {
+        rec_->Add(t == voip::Tone::Ringtone ? "tone.ring" : "tone.ringback");
+    }
     void StopTone() override { rec_->Add("tone.stop"); }
     void AddCall(std::shared_ptr<voip::Call>) override { rec_->Add("conversation.add"); }
     void RemoveCall(std::shared_ptr<voip::Call>) override { rec_->Add("conversation.remove"); }
@@ -216,16 +220,21 @@ public:
         if (n == "TCP") return voip::TransportType::Tcp;
         return voip::TransportType::Udp;
     }
-    void SetInformation(const std::string& k, const std::string& v) override { rec->Add("info " + k + "=" + v); }
+    void SetInformation(const std::string& k, const std::string& v) override {
+        rec->Add("info " + k + "=" + v);
+    }
     std::vector<std::string> CodecNames() override { return {"G722", "G711U"}; }
     void SetPreferredCodecs(const std::string&, const std::vector<std::string>&) override {}
     void InitAudioSubsystem() override {}
     void DestroyAudioSubsystem() override {}
-    std::shared_ptr<voip::AudioChannelGroup> BuildChannelGroup(voip::SamplingRate, voip::EchoCanceller, int) override {
+    std::shared_ptr<voip::AudioChannelGroup> BuildChannelGroup(voip::SamplingRate, voip::EchoCanceller,
+                                                               int) override {
         return std::make_shared<FakeGroup>(rec);
     }
     void DestroyChannelGroup(std::shared_ptr<voip::AudioChannelGroup>) override {}
-    std::shared_ptr<voip::Conversation> BuildConversation() override { return std::make_shared<FakeConversation>(rec); }
+    std::shared_ptr<voip::Conversation> BuildConversation() override {
+        return std::make_shared<FakeConversation>(rec);
+    }
     void DestroyConversation(std::shared_ptr<voip::Conversation>) override {}
     std::shared_ptr<voip::EventInterface> BuildInterface() override {
         iface = std::make_shared<FakeInterface>(rec);

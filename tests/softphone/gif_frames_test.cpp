@@ -1,9 +1,10 @@
 // The animated picture's GIF walker and compositor, on GIF data built block by block.
+#include "softphone/core/gif_frames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "softphone/core/gif_frames.h"
 #include "softphone/core/gif_writer.h"
 
 namespace orvi::softphone {
@@ -14,7 +15,9 @@ using gifw::Writer;
 
 const Bytes kPalette = {255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255};  // white black red blue
 
-GifWalk Walk(const Bytes& b) { return WalkGif(b.data(), b.size()); }
+GifWalk Walk(const Bytes& b) {
+    return WalkGif(b.data(), b.size());
+}
 
 TEST(GifWalker, CountsGraphicBlocksAndCutsFrames) {
     // No image: nothing to show.
@@ -59,12 +62,18 @@ TEST(GifWalker, CountsGraphicBlocksAndCutsFrames) {
     }
     const std::string third(w3.frames[2].gif.begin(), w3.frames[2].gif.end());
     EXPECT_NE(third.find("inside"), std::string::npos);
-    EXPECT_EQ(std::string(w3.frames[0].gif.begin(), w3.frames[0].gif.end()).find("NETSCAPE"), std::string::npos);
+    EXPECT_EQ(std::string(w3.frames[0].gif.begin(), w3.frames[0].gif.end()).find("NETSCAPE"),
+              std::string::npos);
 }
 
 TEST(GifWalker, TruncatedAndOddDataKeepsWhatCameBefore) {
     Writer w(8, 8, kPalette);
-    w.Control(10, 0).Solid(0, 0, 8, 8, 1).Control(10, 0).Solid(0, 0, 8, 8, 2).Control(10, 0).Solid(0, 0, 8, 8, 3);
+    w.Control(10, 0)
+        .Solid(0, 0, 8, 8, 1)
+        .Control(10, 0)
+        .Solid(0, 0, 8, 8, 2)
+        .Control(10, 0)
+        .Solid(0, 0, 8, 8, 3);
     Bytes full = w.Trailer().Data();
     // The third image's sub-block chain loses its closing zero byte and the trailer.
     Bytes cut(full.begin(), full.end() - 2);
@@ -89,10 +98,12 @@ TEST(GifWalker, TruncatedAndOddDataKeepsWhatCameBefore) {
         {"short header", {'G', 'I', 'F', '8', '9', 'a', 1, 0}, false, 0},
         {"table past the end", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x87, 0, 0, 1, 2, 3}, true, 0},
         {"unknown extension ends the walk",
-         Writer(4, 4, kPalette).Solid(0, 0, 4, 4, 1).Raw({0x21, 0x77, 0x00}).Solid(0, 0, 4, 4, 2).Data(), true, 1},
-        {"control extension without image", Writer(4, 4, kPalette).Solid(0, 0, 4, 4, 1).Control(5, 0).Trailer().Data(),
+         Writer(4, 4, kPalette).Solid(0, 0, 4, 4, 1).Raw({0x21, 0x77, 0x00}).Solid(0, 0, 4, 4, 2).Data(),
          true, 1},
-        {"image descriptor cut", Writer(4, 4, kPalette).Solid(0, 0, 4, 4, 1).Raw({0x2C, 0, 0, 0}).Data(), true, 1},
+        {"control extension without image",
+         Writer(4, 4, kPalette).Solid(0, 0, 4, 4, 1).Control(5, 0).Trailer().Data(), true, 1},
+        {"image descriptor cut", Writer(4, 4, kPalette).Solid(0, 0, 4, 4, 1).Raw({0x2C, 0, 0, 0}).Data(),
+         true, 1},
         {"plain text counts, gives no frame",
          Writer(4, 4, kPalette)
              .Raw({0x21, 0x01, 0x0C, 0, 0, 0, 0, 4, 0, 4, 0, 1, 1, 0, 0, 0x01, 'a', 0x00})
@@ -151,10 +162,10 @@ TEST(GifCompositor, DisposalMethodsAndTheClearAfterTheLastFrame) {
     constexpr std::uint32_t kBg = 0x102030FF, kRed = 0xFF0000FF, kBlue = 0x0000FFFF, kGreen = 0x00FF00FF;
     GifCompositor c(6, 6, Rgb{0x10, 0x20, 0x30});
     std::vector<CompositorFrame> frames;
-    frames.push_back(Frame(0, 0, 6, 6, kRed, 1));   // stays
-    frames.push_back(Frame(1, 1, 2, 2, kBlue, 0));  // stays
-    frames.push_back(Frame(3, 3, 2, 2, kGreen, 3)); // restored afterwards
-    frames.push_back(Frame(0, 0, 2, 2, kGreen, 2)); // cleared to the background afterwards
+    frames.push_back(Frame(0, 0, 6, 6, kRed, 1));        // stays
+    frames.push_back(Frame(1, 1, 2, 2, kBlue, 0));       // stays
+    frames.push_back(Frame(3, 3, 2, 2, kGreen, 3));      // restored afterwards
+    frames.push_back(Frame(0, 0, 2, 2, kGreen, 2));      // cleared to the background afterwards
     frames.push_back(Frame(4, 0, 2, 2, 0xFFFFFF00, 0));  // wholly transparent
     c.SetFrames(std::move(frames));
     c.BeginRun();

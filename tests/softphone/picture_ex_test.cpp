@@ -91,7 +91,12 @@ TEST_F(PictureExTest, FailedAndPartialLoads) {
     EXPECT_FALSE(Load(Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}));
 
     // A cut-off third frame: the two before it play.
-    Bytes full = Writer(8, 8, kPalette).Solid(0, 0, 8, 8, 1).Solid(0, 0, 8, 8, 2).Solid(0, 0, 8, 8, 3).Trailer().Data();
+    Bytes full = Writer(8, 8, kPalette)
+                     .Solid(0, 0, 8, 8, 1)
+                     .Solid(0, 0, 8, 8, 2)
+                     .Solid(0, 0, 8, 8, 3)
+                     .Trailer()
+                     .Data();
     ASSERT_TRUE(Load(Bytes(full.begin(), full.end() - 2)));
     EXPECT_EQ(pic->GetFrameCount(), 2);
 

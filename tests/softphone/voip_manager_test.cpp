@@ -45,7 +45,8 @@ public:
     LRESULT OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) override {
         if (message != WM_CALL_STATE) return 0;
         codes.push_back(static_cast<unsigned>(wParam));
-        if (wParam == CALL_STATE_INCOMING && lParam) numbers.push_back(*reinterpret_cast<const std::string*>(lParam));
+        if (wParam == CALL_STATE_INCOMING && lParam)
+            numbers.push_back(*reinterpret_cast<const std::string*>(lParam));
         return 0;
     }
     std::vector<unsigned> codes;
@@ -111,9 +112,12 @@ TEST_F(VoipManagerTest, WithoutAnEngineEveryCallOperationFails) {
     } cases[] = {
         {[&] { return adapter->SendDtmf('5'); }, "There isn't an active call! Can't send DTMF!"},
         {[&] { return adapter->ToggleHold(); }, "There isn't an active call! Can't go on hold!"},
-        {[&] { return adapter->HangUp(); }, "There isn't an active call! Can't hang up a call that doesn't exist!"},
-        {[&] { return adapter->ReleaseCall(); }, "There isn't an active call! Can't hang up a call that doesn't exist!"},
-        {[&] { return adapter->Transfer("2002"); }, "There isn't an active call! Can't tranfer something that doesn't exist!"},
+        {[&] { return adapter->HangUp(); },
+         "There isn't an active call! Can't hang up a call that doesn't exist!"},
+        {[&] { return adapter->ReleaseCall(); },
+         "There isn't an active call! Can't hang up a call that doesn't exist!"},
+        {[&] { return adapter->Transfer("2002"); },
+         "There isn't an active call! Can't tranfer something that doesn't exist!"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.op(), -1) << c.text;
@@ -126,7 +130,8 @@ TEST_F(VoipManagerTest, WithoutAnEngineEveryCallOperationFails) {
     // Starting needs the engine: logged and passed on.
     EXPECT_THROW(adapter->Start(), std::exception);
     EXPECT_FALSE(adapter->IsStarted());
-    EXPECT_TRUE(log.Has("EMERGENCY Initialize VOIP Exception: The VoIP engine is not available in this build"));
+    EXPECT_TRUE(
+        log.Has("EMERGENCY Initialize VOIP Exception: The VoIP engine is not available in this build"));
     EXPECT_EQ(&GetVoipManager(), &GetVoipManager());
 }
 
@@ -195,11 +200,13 @@ TEST_F(VoipManagerTest, EventsBecomeCallStates) {
     Deliver(Ev(voip::Event::Type::CallIncoming, second));
     EXPECT_EQ(window.codes.size(), 1u);
     EXPECT_TRUE(engine->rec->Has("b.reject"));
-    EXPECT_TRUE(log.Has("INFO Iface Message: CALL_INCOMING --> Rejecting incoming call from 'b'! Only one call is allowed!"));
+    EXPECT_TRUE(log.Has(
+        "INFO Iface Message: CALL_INCOMING --> Rejecting incoming call from 'b'! Only one call is allowed!"));
 
     Deliver(Ev(voip::Event::Type::CallActive, first));
-    EXPECT_TRUE(log.Has("INFO Iface Message: CALL_ACTIVE -->  Call is active, adding to conversation! Codec: G722; "
-                        "Peer: 10.0.0.2:4000"));
+    EXPECT_TRUE(
+        log.Has("INFO Iface Message: CALL_ACTIVE -->  Call is active, adding to conversation! Codec: G722; "
+                "Peer: 10.0.0.2:4000"));
     Deliver(Ev(voip::Event::Type::CallHoldStatePeer, first, true));
     Deliver(Ev(voip::Event::Type::CallHoldStatePeer, first, false));
     Deliver(Ev(voip::Event::Type::CallHoldStateLocal, first, true));  // no code
@@ -207,7 +214,9 @@ TEST_F(VoipManagerTest, EventsBecomeCallStates) {
     // A hangup of another call: 1037, the active call stays.
     Deliver(Ev(voip::Event::Type::CallHangup, second));
     EXPECT_TRUE(adapter->HasActiveCall());
-    EXPECT_TRUE(log.Has("INFO Iface Message: CALL_HANGUP -->  Hangup received for call that isn't the active call, ignoring!"));
+    EXPECT_TRUE(
+        log.Has("INFO Iface Message: CALL_HANGUP -->  Hangup received for call that isn't the active call, "
+                "ignoring!"));
 
     // Call operations on the active call.
     EXPECT_EQ(adapter->ToggleHold(), 0);
@@ -293,7 +302,8 @@ std::unique_ptr<Cert> MakeCert(const char* cn, const Cert* issuer, long notAfter
     X509_gmtime_adj(X509_getm_notBefore(c->x509), -3600);
     X509_gmtime_adj(X509_getm_notAfter(c->x509), notAfterDays * 86400L);
     X509_NAME* name = X509_get_subject_name(c->x509);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1,
+                               0);
     X509_set_issuer_name(c->x509, issuer ? X509_get_subject_name(issuer->x509) : name);
     X509_set_pubkey(c->x509, c->key);
     X509V3_CTX v3;
@@ -304,8 +314,10 @@ std::unique_ptr<Cert> MakeCert(const char* cn, const Cert* issuer, long notAfter
         X509_EXTENSION_free(ext);
     };
     add(NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
-    if (ca) add(NID_key_usage, "critical,keyCertSign,cRLSign");
-    else add(NID_subject_alt_name, (std::string("DNS:") + cn).c_str());
+    if (ca)
+        add(NID_key_usage, "critical,keyCertSign,cRLSign");
+    else
+        add(NID_subject_alt_name, (std::string("DNS:") + cn).c_str());
     X509_sign(c->x509, issuer ? issuer->key : c->key, EVP_sha256());
     return c;
 }
@@ -328,7 +340,8 @@ std::string Pem(const Cert& c) {
 
 class TestCertificate : public voip::CertificateInfo {
 public:
-    TestCertificate(std::vector<std::string> chain, std::string host) : chain_(std::move(chain)), host_(std::move(host)) {}
+    TestCertificate(std::vector<std::string> chain, std::string host)
+        : chain_(std::move(chain)), host_(std::move(host)) {}
     std::vector<std::string> ChainDer() const override { return chain_; }
     std::string HostName() const override { return host_; }
 
@@ -358,7 +371,8 @@ TEST_F(VoipManagerTest, CertificateCheck) {
         {"garbage", {"not a certificate"}, "sip.example", false},
         {"no host", {Der(*leaf)}, "", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(m.VerifyCertificate(TestCertificate(c.chain, c.host), nullptr), c.ok) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(m.VerifyCertificate(TestCertificate(c.chain, c.host), nullptr), c.ok) << c.what;
 }
 
 }  // namespace
