@@ -53,17 +53,80 @@ int BlockEncrypt(const std::uint8_t* key, std::size_t keyBytes, const std::uint8
     return n > 0 ? n : 0;
 }
 
-int BlockDecrypt(const std::uint8_t* key, std::size_t keyBytes, const std::uint8_t iv[kCipherIvSize],
-                 const std::uint8_t* in, int len, std::uint8_t* out) {
-    if (!in || !out || len <= 0 || len % static_cast<int>(kCipherBlockSize) != 0) return 0;
-    // Deciphered into scratch first: a bad padding is found only at the end, and the
-    // caller's buffer must stay as it was then.
+namespace {
+
+// Scratch for deciphering: a bad padding is found only at the end, and the caller's
+// buffer must stay as it was then.
+std::uint8_t* DecryptScratch(int len) {
     thread_local std::vector<std::uint8_t> scratch;
     if (scratch.size() < static_cast<std::size_t>(len) + kCipherBlockSize)
         scratch.resize(static_cast<std::size_t>(len) + kCipherBlockSize);
-    int n = Run(false, key, keyBytes, iv, in, len, scratch.data());
+    return scratch.data();
+}
+
+bool DecryptArgsOk(const std::uint8_t* in, int len, const std::uint8_t* out) {
+    return in && out && len > 0 && len % static_cast<int>(kCipherBlockSize) == 0;
+}
+
+// One pass with a keyed context: the vector is set, the key schedule kept.
+int RunKeyed(EVP_CIPHER_CTX* ctx, bool encrypt, const std::uint8_t iv[kCipherIvSize], const std::uint8_t* in,
+             int len, std::uint8_t* out) {
+    if (!ctx || !iv || len < 0 || (len > 0 && (!in || !out))) return -1;
+    if (EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, encrypt ? 1 : 0) != 1) return -1;
+    int n1 = 0, n2 = 0;
+    if (len > 0 && EVP_CipherUpdate(ctx, out, &n1, in, len) != 1) return -1;
+    if (EVP_CipherFinal_ex(ctx, out + n1, &n2) != 1) return -1;
+    return n1 + n2;
+}
+
+}  // namespace
+
+int BlockDecrypt(const std::uint8_t* key, std::size_t keyBytes, const std::uint8_t iv[kCipherIvSize],
+                 const std::uint8_t* in, int len, std::uint8_t* out) {
+    if (!DecryptArgsOk(in, len, out)) return 0;
+    std::uint8_t* scratch = DecryptScratch(len);
+    int n = Run(false, key, keyBytes, iv, in, len, scratch);
     if (n <= 0) return 0;
-    std::memcpy(out, scratch.data(), static_cast<std::size_t>(n));
+    std::memcpy(out, scratch, static_cast<std::size_t>(n));
+    return n;
+}
+
+BlockCipherContext::BlockCipherContext() = default;
+
+BlockCipherContext::~BlockCipherContext() {
+    EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(enc_));
+    EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(dec_));
+}
+
+bool BlockCipherContext::SetKey(const std::uint8_t* key, std::size_t keyBytes) {
+    keyed_ = false;
+    const EVP_CIPHER* cipher = CipherFor(keyBytes);
+    if (!cipher || !key) return false;
+    if (!enc_) enc_ = EVP_CIPHER_CTX_new();
+    if (!dec_) dec_ = EVP_CIPHER_CTX_new();
+    if (!enc_ || !dec_) return false;
+    // Keyed with a zero vector; every call sets its own.
+    const std::uint8_t zero[kCipherIvSize] = {};
+    if (EVP_CipherInit_ex(static_cast<EVP_CIPHER_CTX*>(enc_), cipher, nullptr, key, zero, 1) != 1) return false;
+    if (EVP_CipherInit_ex(static_cast<EVP_CIPHER_CTX*>(dec_), cipher, nullptr, key, zero, 0) != 1) return false;
+    keyed_ = true;
+    return true;
+}
+
+int BlockCipherContext::Encrypt(const std::uint8_t iv[kCipherIvSize], const std::uint8_t* in, int len,
+                                std::uint8_t* out) {
+    if (!keyed_ || !out || len < 0 || !iv || (len > 0 && !in)) return 0;
+    int n = RunKeyed(static_cast<EVP_CIPHER_CTX*>(enc_), true, iv, in, len, out);
+    return n > 0 ? n : 0;
+}
+
+int BlockCipherContext::Decrypt(const std::uint8_t iv[kCipherIvSize], const std::uint8_t* in, int len,
+                                std::uint8_t* out) {
+    if (!keyed_ || !iv || !DecryptArgsOk(in, len, out)) return 0;
+    std::uint8_t* scratch = DecryptScratch(len);
+    int n = RunKeyed(static_cast<EVP_CIPHER_CTX*>(dec_), false, iv, in, len, scratch);
+    if (n <= 0) return 0;
+    std::memcpy(out, scratch, static_cast<std::size_t>(n));
     return n;
 }
 

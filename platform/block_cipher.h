@@ -36,6 +36,29 @@ int BlockEncrypt(const std::uint8_t* key, std::size_t keyBytes, const std::uint8
 int BlockDecrypt(const std::uint8_t* key, std::size_t keyBytes, const std::uint8_t iv[kCipherIvSize],
                  const std::uint8_t* in, int len, std::uint8_t* out);
 
+// One key's cipher, kept for many calls: the key schedule is computed once, each call
+// only sets the vector. The same rules as BlockEncrypt / BlockDecrypt (in place allowed,
+// output at most 16 bytes longer, written only on success). Not thread-safe: its owner
+// serialises the calls (the connection's cipher state does it under its lock).
+class BlockCipherContext {
+public:
+    BlockCipherContext();
+    ~BlockCipherContext();
+    BlockCipherContext(const BlockCipherContext&) = delete;
+    BlockCipherContext& operator=(const BlockCipherContext&) = delete;
+
+    // Sets the key (16, 24 or 32 bytes); false (and no key) for another size.
+    bool SetKey(const std::uint8_t* key, std::size_t keyBytes);
+    bool HasKey() const { return keyed_; }
+    int Encrypt(const std::uint8_t iv[kCipherIvSize], const std::uint8_t* in, int len, std::uint8_t* out);
+    int Decrypt(const std::uint8_t iv[kCipherIvSize], const std::uint8_t* in, int len, std::uint8_t* out);
+
+private:
+    void* enc_ = nullptr;  // EVP_CIPHER_CTX
+    void* dec_ = nullptr;
+    bool keyed_ = false;
+};
+
 // PBKDF2-HMAC-SHA256: derives keyLen bytes from the pass phrase and salt. False on
 // failure (iterations < 1, no output).
 bool DeriveKeyFromPassword(std::string_view passPhrase, const std::uint8_t* salt, std::size_t saltLen,

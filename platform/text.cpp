@@ -147,6 +147,9 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 std::size_t Utf16Length(std::string_view utf8) {
+    const Utf8Scan scan = ScanUtf8(utf8);
+    if (scan.valid) return scan.units;
+    // Each bad byte counts as the U+FFFD it becomes.
     std::size_t n = 0, i = 0;
     while (i < utf8.size()) n += DecodeUtf8(utf8, i) >= 0x10000 ? 2 : 1;
     return n;
@@ -161,19 +164,6 @@ std::string TruncateUtf16(std::string_view utf8, std::size_t maxUnits) {
         units += w;
     }
     return std::string(utf8);
-}
-
-bool IsValidUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        std::size_t start = i;
-        char32_t cp = DecodeUtf8(bytes, i);
-        if (cp == 0xFFFD) {
-            // U+FFFD itself is valid when it was spelled out (EF BF BD).
-            if (!(i - start == 3 && bytes.substr(start, 3) == "\xEF\xBF\xBD")) return false;
-        }
-    }
-    return true;
 }
 
 std::string Utf8ToCp949(std::string_view utf8) { return Convert("CP949", "UTF-8", utf8); }

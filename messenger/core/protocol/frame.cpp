@@ -76,7 +76,7 @@ FrameResult ReadFrame(FrameSource& source, std::unique_ptr<CNvPacket>& out) {
     if (frameLength > kMaxFrameLength) return FrameResult::kOversized;
     if (frameLength < static_cast<std::uint32_t>(kMinFrameLength)) return FrameResult::kDropped;
     std::size_t body = frameLength - kFrameHeaderSize;
-    auto buffer = CNvPacket::AllocateBuffer(body);
+    auto buffer = CNvPacket::AllocateReceiveBuffer(body);
     switch (ReadExactly(source, buffer.get(), body, false)) {
         case Fill::kDone: break;
         case Fill::kNoData:

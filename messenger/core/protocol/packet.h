@@ -2,11 +2,18 @@
 // CNvPacket: one message of the messaging server. A byte buffer that starts with the
 // 28-byte packet header and continues with typed fields (type, 16-bit length, value).
 //
-// Built packets (writable) get a zeroed 4096-byte buffer; fields are appended at the
-// cursor and Finish() writes the length. Received packets (read-only) wrap the bytes of
-// one frame body. Every buffer carries kPacketSpareBytes zero bytes beyond its capacity,
-// so that writing a frame (which copies the packet and the 28 bytes after it) never
-// reads past the allocation.
+// Built packets (writable) have a capacity of 4096 bytes; fields are appended at the
+// cursor and Finish() writes the length. Their storage grows with the fields (it starts
+// small and is never zeroed as a whole): it always holds the cursor plus
+// kPacketSpareBytes bytes, and those bytes after the cursor are zero, so a frame (which
+// carries the packet and the 28 bytes after it) is byte for byte what a zeroed 4096-byte
+// buffer would give. Bytes further on are not part of the packet and are not there to
+// read. Received packets (read-only) wrap the bytes of one frame body, with
+// kPacketSpareBytes zero bytes beyond them.
+//
+// Fields are read by position through an index of field offsets, built when a received
+// packet is made (and again after a decipher in place) and kept up to date by AddField,
+// so every read is constant time. A packet is read on one thread at a time.
 //
 // All integers are little-endian on the wire.
 //
@@ -26,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvi {
 
@@ -73,12 +81,13 @@ constexpr std::uint32_t MakeCommandWord(std::uint16_t command, std::uint16_t sub
 
 class CNvPacket {
 public:
-    // A new packet to build: zeroed 4096-byte buffer, cursor after the header.
+    // A new packet to build: capacity 4096, zeroed header, cursor after the header.
     CNvPacket();
     // A new packet to build with its command word already set.
     CNvPacket(std::uint16_t command, std::uint16_t subCode);
-    // A received packet. buffer must come from AllocateBuffer(received) and hold the
-    // received bytes; the packet owns it. Capacity = the length field at offset 0,
+    // A received packet. buffer must come from AllocateBuffer(received) (or be at least
+    // received + kPacketSpareBytes bytes, the spare ones zero) and hold the received
+    // bytes; the packet owns it. Capacity = the length field at offset 0,
     // bounded by received (and 0 when the length field is negative).
     CNvPacket(std::unique_ptr<std::uint8_t[]> buffer, int received);
     virtual ~CNvPacket();
@@ -87,6 +96,9 @@ public:
 
     // A zero-filled buffer of bytes + kPacketSpareBytes bytes.
     static std::unique_ptr<std::uint8_t[]> AllocateBuffer(std::size_t bytes);
+    // A buffer of bytes + kPacketSpareBytes bytes of which only the spare ones are zeroed:
+    // for a reader that fills the first bytes itself before the packet is made.
+    static std::unique_ptr<std::uint8_t[]> AllocateReceiveBuffer(std::size_t bytes);
     // A received packet made from a copy of the bytes (tests, the development server).
     static std::unique_ptr<CNvPacket> FromBytes(const void* data, std::size_t size);
 
@@ -113,6 +125,10 @@ public:
     // zero byte, at most kMaxStringUnits UTF-16 units (longer texts are cut at a
     // character boundary); otherwise the empty text.
     std::string GetString(int n) const;
+    // The same text without a copy where the packet holds it as it is (valid UTF-8
+    // within the limit): a view into the packet, valid while the packet lives and is not
+    // changed. Otherwise the text is made in spare and the view shows spare.
+    std::string_view GetStringView(int n, std::string& spare) const;
     std::u16string GetString16(int n) const;
     // Number of whole fields; 0 without a buffer.
     int GetFieldCount() const;
@@ -143,15 +159,44 @@ public:
 
     // After a successful decipher in place: the capacity becomes newCapacity (when it
     // is smaller) and the bytes from there to the old capacity are zeroed, so leftover
-    // cipher bytes are never read as a field.
+    // cipher bytes are never read as a field. The field index is built again.
     void ShrinkCapacity(int newCapacity);
 
 private:
+    // Offsets of the first fields are kept inline; a packet with more fields keeps the
+    // rest on the heap.
+    static constexpr int kInlineIndex = 48;
+    // Storage of a new built packet, before it grows.
+    static constexpr int kBuiltInitialBytes = 256;
+
+    // Appends one field whose value is `value` (length bytes) followed, when nul is set,
+    // by one zero byte (counted in the field's length). Checks as AddField.
+    bool AppendField(std::uint8_t type, const void* value, std::size_t length, bool nul);
+    // Makes the storage of a built packet hold at least bytes bytes (more than it has).
+    void GrowTo(std::size_t bytes);
+    // The field walk: records the offset of every whole field.
+    void BuildIndex();
+    void IndexAppend(std::uint32_t offset) {
+        if (fieldCount_ < kInlineIndex)
+            inlineIndex_[fieldCount_++] = offset;
+        else
+            IndexAppendMore(offset);
+    }
+    void IndexAppendMore(std::uint32_t offset);
+    std::uint32_t FieldOffset(int n) const {
+        return n < kInlineIndex ? inlineIndex_[n] : moreIndex_[static_cast<std::size_t>(n - kInlineIndex)];
+    }
+
     int writable_ = 0;
-    std::uint8_t* start_ = nullptr;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::uint8_t* start_ = nullptr;   // buffer_.get()
     std::uint8_t* cursor_ = nullptr;
     int capacity_ = 0;
-    bool ownsBuffer_ = false;
+    std::size_t storage_ = 0;         // bytes in buffer_ (built packets)
+    int fieldCount_ = 0;
+    std::uint32_t inlineIndex_[kInlineIndex];
+    std::unique_ptr<std::uint32_t[]> moreIndex_;
+    std::size_t moreIndexSize_ = 0;   // slots in moreIndex_
 };
 
 }  // namespace orvi

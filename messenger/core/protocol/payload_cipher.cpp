@@ -146,42 +146,62 @@ bool DecodeLoginPasswordField(std::string_view field, const SessionKey& key, std
     return true;
 }
 
-bool EncipherPacket(CNvPacket& packet, std::uint8_t cipherId, const SessionKey& key) {
+namespace {
+
+// The send and receive rules over any cipher call: encrypt(payload, length) and
+// decrypt(payload, length) work in place and return the output count (<= 0 on failure).
+template <class Encrypt>
+bool EncipherWith(CNvPacket& packet, std::uint8_t cipherId, Encrypt&& encrypt) {
     if (cipherId == 0 || !packet.HasBuffer()) return false;
     int p = packet.FrameLength() - kPacketHeaderSize;
     if (p <= 0) return false;
     // In place; the output (at most 16 bytes longer) stays within the room every packet
     // keeps after its fields.
     std::uint8_t* payload = packet.Start() + kPacketHeaderSize;
-    int c = EncryptBlock(key.data(), payload, p, payload);
+    int c = encrypt(payload, p);
     if (c <= 0) return false;
     packet.SetCipherId(cipherId);
     packet.SetLengthField(c + kPacketHeaderSize);
     return true;
 }
 
-bool DecipherPacket(CNvPacket& packet, std::uint8_t cipherId, const SessionKey& key) {
+template <class Decrypt>
+bool DecipherWith(CNvPacket& packet, std::uint8_t cipherId, Decrypt&& decrypt) {
     if (cipherId == 0 || !packet.HasBuffer() || packet.CipherId() != cipherId) return false;
     int p = packet.FrameLength() - kPacketHeaderSize;
     if (p <= 0) return false;
     if (cipherId != 1) return false;  // other ids are taken as they came
     std::uint8_t* payload = packet.Start() + kPacketHeaderSize;
-    int plain = DecryptBlock(key.data(), payload, p, payload);
+    int plain = decrypt(payload, p);
     if (plain <= 0) return false;
     packet.SetLengthField(plain + kPacketHeaderSize);
     packet.ShrinkCapacity(plain + kPacketHeaderSize);
     return true;
 }
 
+}  // namespace
+
+bool EncipherPacket(CNvPacket& packet, std::uint8_t cipherId, const SessionKey& key) {
+    return EncipherWith(packet, cipherId,
+                        [&](std::uint8_t* b, int n) { return EncryptBlock(key.data(), b, n, b); });
+}
+
+bool DecipherPacket(CNvPacket& packet, std::uint8_t cipherId, const SessionKey& key) {
+    return DecipherWith(packet, cipherId,
+                        [&](std::uint8_t* b, int n) { return DecryptBlock(key.data(), b, n, b); });
+}
+
 void CipherState::Reset() {
     std::lock_guard<std::mutex> lock(mutex_);
     id_ = 0;
     key_.fill(0);
+    keyed_ = false;
 }
 
 void CipherState::SetKey(const SessionKey& key) {
     std::lock_guard<std::mutex> lock(mutex_);
     key_ = key;
+    keyed_ = false;
 }
 
 void CipherState::SetIdFromLoginReply(std::int32_t field7) {
@@ -203,26 +223,29 @@ SessionKey CipherState::Key() const {
     return key_;
 }
 
+BlockCipherContext* CipherState::KeyedContextLocked() const {
+    if (!keyed_) keyed_ = context_.SetKey(key_.data(), key_.size());
+    return keyed_ ? &context_ : nullptr;
+}
+
 bool CipherState::Encipher(CNvPacket& packet) const {
-    std::uint8_t id;
-    SessionKey key;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        id = id_;
-        key = key_;
-    }
-    return EncipherPacket(packet, id, key);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (id_ == 0) return false;
+    BlockCipherContext* ctx = KeyedContextLocked();
+    if (!ctx) return false;
+    std::uint8_t iv[kCipherIvSize];
+    BuildCipherIv(iv);
+    return EncipherWith(packet, id_, [&](std::uint8_t* b, int n) { return ctx->Encrypt(iv, b, n, b); });
 }
 
 bool CipherState::Decipher(CNvPacket& packet) const {
-    std::uint8_t id;
-    SessionKey key;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        id = id_;
-        key = key_;
-    }
-    return DecipherPacket(packet, id, key);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (id_ == 0 || packet.CipherId() != id_) return false;
+    BlockCipherContext* ctx = KeyedContextLocked();
+    if (!ctx) return false;
+    std::uint8_t iv[kCipherIvSize];
+    BuildCipherIv(iv);
+    return DecipherWith(packet, id_, [&](std::uint8_t* b, int n) { return ctx->Decrypt(iv, b, n, b); });
 }
 
 }  // namespace orvi

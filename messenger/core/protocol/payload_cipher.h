@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "messenger/core/protocol/packet.h"
+#include "platform/block_cipher.h"
 
 namespace orvi {
 
@@ -68,7 +69,9 @@ bool EncipherPacket(CNvPacket& packet, std::uint8_t cipherId, const SessionKey& 
 bool DecipherPacket(CNvPacket& packet, std::uint8_t cipherId, const SessionKey& key);
 
 // The cipher state of a connection (id and key), shared between the UI thread and the
-// socket thread. Reset() whenever the connection is made or lost.
+// socket thread. Reset() whenever the connection is made or lost. It keeps one cipher
+// context for its key (the key schedule computed once, not per packet), used under the
+// same lock as the id and key.
 class CipherState {
 public:
     void Reset();
@@ -83,9 +86,14 @@ public:
     bool Decipher(CNvPacket& packet) const;
 
 private:
+    // The context keyed with key_, or null when the key cannot be set. Under mutex_.
+    BlockCipherContext* KeyedContextLocked() const;
+
     mutable std::mutex mutex_;
     std::uint8_t id_ = 0;
     SessionKey key_{};
+    mutable BlockCipherContext context_;
+    mutable bool keyed_ = false;  // context_ holds key_
 };
 
 }  // namespace orvi

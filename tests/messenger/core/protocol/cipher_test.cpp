@@ -308,5 +308,55 @@ TEST(PayloadCipher, CipherState) {
     EXPECT_EQ(s.Key(), zero);
 }
 
+TEST(PayloadCipher, CipherStateKeepsItsContextInStepWithTheKey) {
+    // The state's reused context must give exactly what a fresh cipher gives, packet
+    // after packet, across key changes and resets, in both directions and for a payload
+    // that does not decipher.
+    auto build = [](const std::string& text) {
+        auto p = std::make_unique<CNvPacket>(CMD_CHAT, SUB_CHAT_SEND);
+        p->AddString(text);
+        p->AddInt(77);
+        p->Finish();
+        return p;
+    };
+    CipherState s;
+    struct Step {
+        const char* key;  // null: Reset()
+        std::string text;
+    } steps[] = {{"pw", "one"}, {"pw", "two, a little longer than one block"}, {"other", "three"},
+                 {nullptr, ""},  {"pw", std::string(100, 'x')}};
+    std::string lastKey;
+    for (const auto& st : steps) {
+        if (!st.key) {
+            s.Reset();
+            lastKey.clear();
+            continue;
+        }
+        if (lastKey != st.key) s.SetKey(MakeSessionKey(st.key));
+        lastKey = st.key;
+        s.SetId(1);
+        const SessionKey key = MakeSessionKey(st.key);
+        auto mine = build(st.text), fresh = build(st.text);
+        ASSERT_TRUE(s.Encipher(*mine));
+        ASSERT_TRUE(EncipherPacket(*fresh, 1, key));
+        std::uint8_t a[kFrameBufferSize], b[kFrameBufferSize];
+        const int na = BuildFrame(*mine, a, sizeof a), nb = BuildFrame(*fresh, b, sizeof b);
+        ASSERT_EQ(na, nb);
+        EXPECT_EQ(Bytes(a, a + na), Bytes(b, b + nb)) << st.text;
+        // Received as sent: deciphered back to the text.
+        auto in = CNvPacket::FromBytes(mine->Start(), static_cast<std::size_t>(mine->LengthField()));
+        ASSERT_TRUE(s.Decipher(*in));
+        EXPECT_EQ(in->GetString(0), st.text);
+        EXPECT_EQ(in->GetInt(1), 77);
+        // Enciphered under another key: does not decipher and stays as it came.
+        auto foreign = build(st.text);
+        ASSERT_TRUE(EncipherPacket(*foreign, 1, MakeSessionKey("not the key")));
+        auto in2 = CNvPacket::FromBytes(foreign->Start(), static_cast<std::size_t>(foreign->LengthField()));
+        const Bytes before(in2->Start(), in2->Start() + in2->Capacity());
+        EXPECT_FALSE(s.Decipher(*in2));
+        EXPECT_EQ(Bytes(in2->Start(), in2->Start() + in2->Capacity()), before);
+    }
+}
+
 }  // namespace
 }  // namespace orvi

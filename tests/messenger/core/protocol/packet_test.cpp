@@ -61,8 +61,8 @@ TEST(Packet, BuiltBytesMatchTheWireLayout) {
     // The word at offset 4 is sub-code * 65536 + command.
     EXPECT_EQ(p.CommandWord(), 0x00010003u);
     EXPECT_EQ(MakeCommandWord(CMD_PRESENCE, SUB_PRESENCE_SET), 0x00010003u);
-    // The buffer stays zero beyond the cursor.
-    for (int i = 52; i < 4096; ++i) ASSERT_EQ(p.Start()[i], 0) << i;
+    // The packet stays zero beyond the cursor, as far as a frame carries it.
+    for (int i = 52; i < 52 + kPacketSpareBytes; ++i) ASSERT_EQ(p.Start()[i], 0) << i;
     EXPECT_EQ(p.GetFieldCount(), 4);
     EXPECT_EQ(p.GetString(0), "M");
     EXPECT_EQ(p.GetString(1), "O");
@@ -205,6 +205,51 @@ TEST(Packet, ReceivedPacketIsReadOnlyAndBoundedByItsBytes) {
     EXPECT_EQ(Received(c)->GetFieldCount(), 0);
     EXPECT_EQ(Received(Bytes{1, 2, 3})->GetFieldCount(), 0);
     EXPECT_EQ(Received(Bytes{})->GetFieldCount(), 0);
+}
+
+TEST(Packet, ManyFieldsAreReadByPositionAndFrameAsWritten) {
+    // 300 fields: past every inline or initial size a packet starts with. The built
+    // packet, its frame and the received copy must agree with bytes written by hand.
+    CNvPacket p(CMD_BUDDY_LIST, SUB_BUDDY_LIST_USERS);
+    Bytes want = Header(0, CMD_BUDDY_LIST, SUB_BUDDY_LIST_USERS);
+    for (int i = 0; i < 300; ++i) {
+        if (i % 3 == 2) {
+            const std::string t = "t" + std::to_string(i);
+            ASSERT_TRUE(p.AddString(t));
+            want.push_back(0x03);
+            want.push_back(static_cast<std::uint8_t>(t.size() + 1));
+            want.push_back(0);
+            want.insert(want.end(), t.begin(), t.end());
+            want.push_back(0);
+        } else {
+            ASSERT_TRUE(p.AddInt(i * 1000));
+            const std::int32_t v = i * 1000;
+            want.insert(want.end(), {0x02, 0x04, 0x00});
+            for (int k = 0; k < 4; ++k) want.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+        }
+    }
+    ASSERT_TRUE(p.Finish());
+    const std::uint32_t len = static_cast<std::uint32_t>(want.size());
+    std::memcpy(want.data(), &len, 4);
+    ASSERT_EQ(p.LengthField(), static_cast<std::int32_t>(len));
+    EXPECT_EQ(Head(p, static_cast<int>(len) + kPacketSpareBytes), [&] {
+        Bytes w = want;
+        w.resize(w.size() + kPacketSpareBytes, 0);
+        return w;
+    }());
+    auto r = Received(want);
+    for (const CNvPacket* q : {&p, r.get()}) {
+        ASSERT_EQ(q->GetFieldCount(), 300);
+        for (int i : {0, 1, 2, 47, 48, 49, 111, 112, 113, 298, 299}) {
+            if (i % 3 == 2) {
+                EXPECT_EQ(q->GetString(i), "t" + std::to_string(i)) << i;
+                EXPECT_EQ(q->GetInt(i), -1) << i;
+            } else {
+                EXPECT_EQ(q->GetInt(i), i * 1000) << i;
+            }
+        }
+        EXPECT_EQ(q->GetField(300), nullptr);
+    }
 }
 
 TEST(Packet, HeaderFields) {
