@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "messenger/core/protocol/commands.h"
 #include "messenger/core/protocol/frame.h"
 #include "messenger/core/protocol/payload_cipher.h"
 #include "platform/block_cipher.h"
