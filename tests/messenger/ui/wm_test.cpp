@@ -1,0 +1,176 @@
+// Window placement under a window manager: the tests start a display of their own with
+// openbox on it (placement tests must not share a display with tests that expect none).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "messenger/core/persist/registry_access.h"
+#include "messenger/ui/base_dlg.h"
+#include "messenger/ui/monitors.h"
+#include "tests/messenger/ui/gui_util.h"
+
+extern char** environ;
+
+// wm_display.cpp (apart: the X headers' macros clash with the test framework).
+bool WaitForWindowManager(const std::string& display);
+
+namespace orvi {
+namespace {
+
+using test::PumpFor;
+using test::PumpUntil;
+
+class Resizable : public CResizeFrame {
+public:
+    explicit Resizable(long style = wxBORDER_NONE)
+        : CResizeFrame(nullptr, wxID_ANY, "resizable", wxSize(400, 300), style, 0x80) {
+        button = new wxWindow(this, 1200, wxPoint(340, 250), wxSize(50, 40));
+        AddAnchor(1200, ANCHOR_MOVE_RIGHT | ANCHOR_MOVE_DOWN);
+    }
+    void OnCustomPaint(wxDC&) override {}
+    bool OnPreKeyDown(wxKeyEvent&) override { return false; }
+    wxWindow* button;
+};
+
+Resizable* ShowAt(const wxPoint& pos, long style = wxBORDER_NONE) {
+    auto* w = new Resizable(style);
+    w->Show();
+    PumpUntil([&] { return w->IsShownOnScreen(); }, 3000);
+    PumpFor(200);
+    w->Move(pos);
+    PumpUntil([&] { return w->GetPosition() == pos; }, 3000);
+    PumpFor(100);
+    return w;
+}
+
+TEST(ResizeWindow, CornerDragResizesAndStopsAtTheCreationSize) {
+    Resizable* w = ShowAt(wxPoint(100, 100));
+    ASSERT_EQ(w->GetSize(), wxSize(400, 300));
+    EXPECT_EQ(w->GetTemplateIdText(), "80");
+    const wxRect start = w->GetScreenRect();
+    const wxPoint corner(start.GetRight() - 1, start.GetBottom() - 1);
+    wxUIActionSimulator sim;
+    sim.MouseMove(corner);
+    PumpFor(50);
+    sim.MouseDown();
+    PumpFor(50);
+    sim.MouseMove(corner + wxPoint(60, 40));
+    ASSERT_TRUE(PumpUntil([&] { return w->GetSize() == wxSize(460, 340); })) << w->GetSize().x << "x" << w->GetSize().y;
+    EXPECT_EQ(w->GetPosition(), wxPoint(100, 100));
+    ASSERT_TRUE(PumpUntil([&] { return w->button->GetPosition() == wxPoint(400, 290); }));
+    sim.MouseMove(corner + wxPoint(-120, -90));
+    ASSERT_TRUE(PumpUntil([&] { return w->GetSize() == wxSize(400, 300); })) << w->GetSize().x << "x" << w->GetSize().y;
+    PumpFor(100);
+    EXPECT_EQ(w->GetSize(), wxSize(400, 300));
+    sim.MouseUp();
+    PumpFor(50);
+    EXPECT_FALSE(w->ResizeDragging());
+    EXPECT_EQ(w->button->GetPosition(), wxPoint(340, 250));
+    w->Destroy();
+    PumpFor(50);
+}
+
+TEST(ResizeWindow, SavedRectangleRuleAndMaximisedKeepsTheOldOne) {
+    test::TempHome home;
+    const char* key = kRegChatRect;
+    // Smaller than the window: ignored.
+    WriteRegDword(key, kRectLeft, 10);
+    WriteRegDword(key, kRectTop, 10);
+    WriteRegDword(key, kRectRight, 310);
+    WriteRegDword(key, kRectBottom, 210);
+    Resizable* w = ShowAt(wxPoint(50, 60));
+    w->LoadWindowRect(key);
+    PumpFor(100);
+    EXPECT_EQ(w->GetRect(), wxRect(50, 60, 400, 300));
+    // Larger: applied.
+    WriteRegDword(key, kRectRight, 10 + 500);
+    WriteRegDword(key, kRectBottom, 10 + 350);
+    w->LoadWindowRect(key);
+    ASSERT_TRUE(PumpUntil([&] { return w->GetRect() == wxRect(10, 10, 500, 350); }))
+        << w->GetRect().x << "," << w->GetRect().y << " " << w->GetRect().width << "x" << w->GetRect().height;
+    w->Move(120, 80);
+    ASSERT_TRUE(PumpUntil([&] { return w->GetPosition() == wxPoint(120, 80); }));
+    w->SaveWindowRect(key);
+    EXPECT_EQ(ReadRegDword(key, kRectLeft, 0), 120u);
+    EXPECT_EQ(ReadRegDword(key, kRectRight, 0), 620u);
+    EXPECT_EQ(ReadRegDword(key, kRectBottom, 0), 430u);
+    w->Destroy();
+    // A maximised window keeps what was saved before (a decorated window: the window
+    // manager maximises only those).
+    w = ShowAt(wxPoint(30, 30), wxDEFAULT_FRAME_STYLE);
+    w->Maximize();
+    ASSERT_TRUE(PumpUntil([&] { return w->IsMaximized(); }));
+    w->SaveWindowRect(key);
+    EXPECT_EQ(ReadRegDword(key, kRectLeft, 0), 120u);
+    EXPECT_EQ(ReadRegDword(key, kRectRight, 0), 620u);
+    w->Destroy();
+    PumpFor(50);
+}
+
+TEST(Monitors, WindowOnADisconnectedMonitorIsCentredAgain) {
+    SetMonitorSource([] { return std::vector<MonitorInfo>{{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}}}; });
+    Resizable* w = ShowAt(wxPoint(300, 200));
+    EXPECT_FALSE(EnsureWindowOnMonitor(w));
+    EXPECT_EQ(w->GetPosition(), wxPoint(300, 200));
+    // Pretend the window sits on a second monitor that is gone.
+    SetMonitorSource([] { return std::vector<MonitorInfo>{{{-2000, 0, 1280, 1024}, {-2000, 0, 1280, 1024}}}; });
+    EXPECT_TRUE(EnsureWindowOnMonitor(w));
+    EXPECT_EQ(w->GetPosition(), wxPoint(-2000 + 640 - 200, 512 - 150));
+    SetMonitorSource({});
+    w->Destroy();
+    PumpFor(50);
+}
+
+// ---- a display of our own with openbox ----
+
+pid_t Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
+}  // namespace
+}  // namespace orvi
+
+int main(int argc, char** argv) {
+    using namespace orvi;
+    int fds[2];
+    if (pipe(fds) != 0) return 1;
+    const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                              "-nolisten", "tcp"});
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (xvfb < 0 || number.empty()) {
+        std::fprintf(stderr, "cannot start Xvfb\n");
+        return 1;
+    }
+    const std::string display = ":" + number;
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    const pid_t wm = Spawn({"openbox", "--sm-disable"});
+    int rc = 1;
+    if (wm > 0 && ::WaitForWindowManager(display))
+        rc = test::RunWxTests(argc, argv);
+    else
+        std::fprintf(stderr, "no window manager on %s\n", display.c_str());
+    for (pid_t p : {wm, xvfb}) {
+        if (p <= 0) continue;
+        kill(p, SIGTERM);
+        waitpid(p, nullptr, 0);
+    }
+    return rc;
+}
