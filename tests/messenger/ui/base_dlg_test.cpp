@@ -8,6 +8,7 @@
 #include "messenger/ui/draw_helpers.h"
 #include "messenger/ui/ui_util.h"
 #include "tests/messenger/ui/gui_util.h"
+#include "tests/messenger/ui/own_display.h"
 
 namespace orvi {
 namespace {
@@ -154,3 +155,5 @@ TEST(DrawHelpers, LoadBitmapFileKeepsTheOldImageOnFailure) {
 
 }  // namespace
 }  // namespace orvi
+
+int main(int argc, char** argv) { return orvi::test::RunOnOwnDisplay(argc, argv, false); }

@@ -1,10 +1,6 @@
 // Window placement under a window manager: the tests start a display of their own with
 // openbox on it (placement tests must not share a display with tests that expect none).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -16,11 +12,8 @@
 #include "messenger/ui/base_dlg.h"
 #include "messenger/ui/monitors.h"
 #include "tests/messenger/ui/gui_util.h"
+#include "tests/messenger/ui/own_display.h"
 
-extern char** environ;
-
-// wm_display.cpp (apart: the X headers' macros clash with the test framework).
-bool WaitForWindowManager(const std::string& display);
 
 namespace orvi {
 namespace {
@@ -131,46 +124,7 @@ TEST(Monitors, WindowOnADisconnectedMonitorIsCentredAgain) {
 
 // ---- a display of our own with openbox ----
 
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
-}
-
 }  // namespace
 }  // namespace orvi
 
-int main(int argc, char** argv) {
-    using namespace orvi;
-    int fds[2];
-    if (pipe(fds) != 0) return 1;
-    const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp"});
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (xvfb < 0 || number.empty()) {
-        std::fprintf(stderr, "cannot start Xvfb\n");
-        return 1;
-    }
-    const std::string display = ":" + number;
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    const pid_t wm = Spawn({"openbox", "--sm-disable"});
-    int rc = 1;
-    if (wm > 0 && ::WaitForWindowManager(display))
-        rc = test::RunWxTests(argc, argv);
-    else
-        std::fprintf(stderr, "no window manager on %s\n", display.c_str());
-    for (pid_t p : {wm, xvfb}) {
-        if (p <= 0) continue;
-        kill(p, SIGTERM);
-        waitpid(p, nullptr, 0);
-    }
-    return rc;
-}
+int main(int argc, char** argv) { return orvi::test::RunOnOwnDisplay(argc, argv, true); }
