@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "messenger/core/protocol/commands.h"
 #include "messenger/core/protocol/sock_thread.h"
@@ -121,8 +122,44 @@ CAsyncSockEx::~CAsyncSockEx() {
 bool CAsyncSockEx::Create() {
     if (fd_ >= 0) return false;
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    fdFamily_ = AF_INET;
+    triedOnFd_ = false;
     state_ = State::kNone;
     return fd_ >= 0;
+}
+
+namespace {
+
+std::mutex g_lookupMutex;
+AddressLookup g_lookup;
+
+// The system's resolver: every stream address of the name, in its order.
+int SystemLookup(const std::string& host, int port, std::vector<SocketAddress>& out) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    const std::string service = std::to_string(port);
+    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &res) != 0 || !res) {
+        if (res) freeaddrinfo(res);
+        return WSAHOST_NOT_FOUND;
+    }
+    for (addrinfo* a = res; a; a = a->ai_next) {
+        if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+        SocketAddress sa;
+        std::memcpy(&sa.addr, a->ai_addr, a->ai_addrlen);
+        sa.len = static_cast<socklen_t>(a->ai_addrlen);
+        out.push_back(sa);
+    }
+    freeaddrinfo(res);
+    return out.empty() ? WSAHOST_NOT_FOUND : 0;
+}
+
+}  // namespace
+
+void SetAddressLookup(AddressLookup lookup) {
+    std::lock_guard<std::mutex> lock(g_lookupMutex);
+    g_lookup = std::move(lookup);
 }
 
 void CAsyncSockEx::Connect(const std::string& address, int port) {
@@ -130,46 +167,76 @@ void CAsyncSockEx::Connect(const std::string& address, int port) {
         OnConnect(WSAENOTSOCK);
         return;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    std::string service = std::to_string(port);
-    if (port <= 0 || port > 65535 || getaddrinfo(address.c_str(), service.c_str(), &hints, &res) != 0 || !res) {
-        if (res) freeaddrinfo(res);
-        OnConnect(port <= 0 || port > 65535 ? WSAEINVAL : WSAHOST_NOT_FOUND);
+    if (port <= 0 || port > 65535) {
+        OnConnect(WSAEINVAL);
         return;
     }
-    if (res->ai_family != AF_INET) {
-        // The address is of another family: a socket of that family replaces the first.
-        int fd = ::socket(res->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            int err = errno;
-            freeaddrinfo(res);
-            OnConnect(SocketErrorFromErrno(err));
+    AddressLookup lookup;
+    {
+        std::lock_guard<std::mutex> lock(g_lookupMutex);
+        lookup = g_lookup;
+    }
+    candidates_.clear();
+    nextCandidate_ = 0;
+    const int found = lookup ? lookup(address, port, candidates_) : SystemLookup(address, port, candidates_);
+    if (found != 0 || candidates_.empty()) {
+        candidates_.clear();
+        OnConnect(found != 0 ? found : WSAHOST_NOT_FOUND);
+        return;
+    }
+    attemptDeadlineMs_ = NowMs() + kConnectTimeoutMs;
+    ConnectNext(0);
+}
+
+void CAsyncSockEx::ConnectNext(int lastError) {
+    // Every address of the name in turn, until one connects, within the one time limit
+    // of the attempt: each address gets its share of what is left, so an address that
+    // never answers leaves time for the others.
+    while (nextCandidate_ < candidates_.size()) {
+        const std::int64_t left = attemptDeadlineMs_ - NowMs();
+        if (left <= 0) {
+            lastError = ETIMEDOUT;
+            break;
+        }
+        const SocketAddress& sa = candidates_[nextCandidate_];
+        const std::size_t remaining = candidates_.size() - nextCandidate_;
+        ++nextCandidate_;
+        // A fresh socket of the address's family for every address after the first try
+        // (a socket whose connect failed cannot be used again).
+        const int family = sa.addr.ss_family;
+        if (fd_ < 0 || family != fdFamily_ || triedOnFd_) {
+            int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                lastError = errno;
+                continue;
+            }
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = fd;
+            fdFamily_ = family;
+        }
+        triedOnFd_ = true;
+        int one = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        int r;
+        do {
+            r = ::connect(fd_, reinterpret_cast<const sockaddr*>(&sa.addr), sa.len);
+        } while (r < 0 && errno == EINTR);
+        if (r == 0) {
+            candidates_.clear();
+            state_ = State::kConnected;
+            OnConnect(0);
             return;
         }
-        ::close(fd_);
-        fd_ = fd;
+        if (errno == EINPROGRESS) {
+            state_ = State::kConnecting;
+            connectDeadlineMs_ = NowMs() + left / static_cast<std::int64_t>(remaining);
+            return;
+        }
+        lastError = errno;
     }
-    int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    int r;
-    do {
-        r = ::connect(fd_, res->ai_addr, res->ai_addrlen);
-    } while (r < 0 && errno == EINTR);
-    int err = r < 0 ? errno : 0;
-    freeaddrinfo(res);
-    if (r == 0) {
-        state_ = State::kConnected;
-        OnConnect(0);
-    } else if (err == EINPROGRESS) {
-        state_ = State::kConnecting;
-        connectDeadlineMs_ = NowMs() + kConnectTimeoutMs;
-    } else {
-        state_ = State::kNone;
-        OnConnect(SocketErrorFromErrno(err));
-    }
+    candidates_.clear();
+    state_ = State::kNone;
+    OnConnect(lastError == ETIMEDOUT ? WSAETIMEDOUT : SocketErrorFromErrno(lastError ? lastError : ECONNREFUSED));
 }
 
 void CAsyncSockEx::Close() {
@@ -177,6 +244,7 @@ void CAsyncSockEx::Close() {
     owner_.store(nullptr);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    candidates_.clear();
     state_ = State::kNone;
 }
 
@@ -279,11 +347,11 @@ void CAsyncSockEx::OnPollEvents(short revents) {
         if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) < 0) err = errno;
         if (err == 0 && (revents & (POLLERR | POLLHUP))) err = ECONNREFUSED;
         if (err == 0) {
+            candidates_.clear();
             state_ = State::kConnected;
             OnConnect(0);
         } else {
-            state_ = State::kNone;
-            OnConnect(SocketErrorFromErrno(err));
+            ConnectNext(err);  // the next address of the name, if any
         }
         return;
     }
@@ -297,10 +365,7 @@ int CAsyncSockEx::PollTimeoutMs() const {
 }
 
 void CAsyncSockEx::OnPollTimeout() {
-    if (state_ == State::kConnecting && NowMs() >= connectDeadlineMs_) {
-        state_ = State::kNone;
-        OnConnect(WSAETIMEDOUT);
-    }
+    if (state_ == State::kConnecting && NowMs() >= connectDeadlineMs_) ConnectNext(ETIMEDOUT);
 }
 
 void CAsyncSockEx::ReportClose() {

@@ -10,6 +10,7 @@
 // Error codes are the other platform's socket error numbers (10061 refused, 10060 timed
 // out, ...), so that the texts of GetSocketErrorText and the callers' tables hold.
 
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "messenger/core/protocol/frame.h"
 #include "messenger/core/protocol/packet.h"
@@ -54,6 +56,17 @@ std::string GetSocketErrorText(int code);
 // errno to the socket error number (unknown values map to WSAENETDOWN).
 int SocketErrorFromErrno(int err);
 
+// One address of a host name.
+struct SocketAddress {
+    sockaddr_storage addr{};
+    socklen_t len = 0;
+};
+// Resolves a host name into its stream addresses, in the order they are to be tried:
+// 0, or the socket error number (WSAHOST_NOT_FOUND). By default the system's resolver.
+using AddressLookup = std::function<int(const std::string& host, int port, std::vector<SocketAddress>& out)>;
+// Replaces the resolver (tests: a name of several addresses); null: the system's again.
+void SetAddressLookup(AddressLookup lookup);
+
 class CAsyncSockEx {
 public:
     CAsyncSockEx();
@@ -65,7 +78,9 @@ public:
     bool Create();
     bool HasHandle() const { return fd_ >= 0; }
     // Starts a non-blocking connect to (address, port); the outcome arrives as OnConnect
-    // (an immediate failure, such as an unknown host, is reported the same way).
+    // (an immediate failure, such as an unknown host, is reported the same way). Every
+    // address the name resolves to is tried in turn until one connects, all within
+    // kConnectTimeoutMs; a failure reports the last address's error.
     void Connect(const std::string& address, int port);
     // Trace letter 'N', owner cleared, descriptor closed.
     virtual void Close();
@@ -126,8 +141,16 @@ protected:
 private:
     enum class State { kNone, kConnecting, kConnected, kClosedReported };
     void ReportClose();
+    // Tries the next address of the connect attempt; lastError (errno) is reported when
+    // none is left.
+    void ConnectNext(int lastError);
 
     int fd_ = -1;
+    int fdFamily_ = 0;
+    bool triedOnFd_ = false;  // the descriptor has seen a connect
+    std::vector<SocketAddress> candidates_;
+    std::size_t nextCandidate_ = 0;
+    std::int64_t attemptDeadlineMs_ = 0;
     State state_ = State::kNone;
     std::int64_t connectDeadlineMs_ = 0;
     char traceLetter_ = 'N';

@@ -351,6 +351,77 @@ TEST_F(ProtocolLoopback, AFrameDroppedByTheWaitClosesTheConnection) {
     }
 }
 
+SocketAddress V4(int port) {
+    SocketAddress sa;
+    auto* a = reinterpret_cast<sockaddr_in*>(&sa.addr);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(static_cast<std::uint16_t>(port));
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.len = sizeof(sockaddr_in);
+    return sa;
+}
+
+SocketAddress V6Loopback(int port) {
+    SocketAddress sa;
+    auto* a = reinterpret_cast<sockaddr_in6*>(&sa.addr);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(static_cast<std::uint16_t>(port));
+    a->sin6_addr = in6addr_loopback;
+    sa.len = sizeof(sockaddr_in6);
+    return sa;
+}
+
+int UnusedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    SocketAddress sa = V4(0);
+    bind(fd, reinterpret_cast<sockaddr*>(&sa.addr), sa.len);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa.addr), &sa.len);
+    close(fd);
+    return ntohs(reinterpret_cast<sockaddr_in*>(&sa.addr)->sin_port);
+}
+
+// A name of several addresses is tried address by address: a dual-stack name whose
+// IPv6 address comes first reaches a server that listens on IPv4 only.
+TEST_F(ProtocolLoopback, EveryAddressOfTheNameIsTriedInTurn) {
+    const int port = server_->MsgPort(), unused = UnusedPort();
+    struct Case {
+        const char* what;
+        std::vector<SocketAddress> addresses;
+        int outcome;
+    };
+    const Case cases[] = {
+        {"IPv6 first, server on IPv4", {V6Loopback(port), V4(port)}, 0},
+        {"a refusing address of the same family first", {V4(unused), V4(port)}, 0},
+        {"every address refuses", {V6Loopback(unused), V4(unused)}, WSAECONNREFUSED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> asked;
+        SetAddressLookup([&](const std::string& host, int p, std::vector<SocketAddress>& out) {
+            asked.push_back(host + ":" + std::to_string(p));
+            out = c.addresses;
+            return 0;
+        });
+        Recorder rec;
+        CSendThread t(&rec);
+        t.SetServer("dual.example", port);
+        ASSERT_TRUE(t.Start());
+        ASSERT_TRUE(rec.WaitConnects(1));
+        EXPECT_EQ(rec.Connect(0), c.outcome);
+        if (c.outcome == 0) {
+            ASSERT_TRUE(WaitFor([&] { return t.IsConnected(); }));
+            auto hello = std::make_unique<CNvPacket>(CMD_HELLO, SUB_HELLO_REQUEST);
+            hello->Finish();
+            ASSERT_TRUE(t.PostSend(std::move(hello)));
+            Received r;
+            ASSERT_TRUE(rec.Next(CMD_HELLO, &r));
+        }
+        t.Stop();
+        SetAddressLookup(nullptr);
+        EXPECT_EQ(asked, std::vector<std::string>{"dual.example:" + std::to_string(port)});
+    }
+}
+
 TEST_F(ProtocolLoopback, OversizedFrameLengthClosesTheConnection) {
     Connect();
     ASSERT_EQ(HelloAndLogin("proto-c1", u8"시험pass1").packet->SubCode(), SUB_LOGIN_ACCEPTED);
