@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 
 #include "messenger/core/app/app_windows.h"
 #include "messenger/core/protocol/commands.h"
@@ -154,6 +155,27 @@ TEST(SignIn, ServerDropReconnectsAndRunsTheChainAgain) {
     EXPECT_EQ(rig.app->org.Users().GetCount(), usersBefore);
     EXPECT_EQ(rig.app->rooms.GetCount(), 3);
     EXPECT_EQ(rig.app->cipher.Id(), 1);
+}
+
+// Every login chain seeds the presence table from the buddy list: one record per user,
+// replaced by the next chain, however often the connection comes back.
+TEST(SignIn, PresenceRecordsStayOnePerUserOverReconnects) {
+    DevServerProcess server;
+    ASSERT_TRUE(server.Ok());
+    SignInRig rig(server);
+    rig.Start();
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.app->SessionsReady() == 1; }));
+    auto table = GetStInfoTable();
+    ASSERT_TRUE(table);
+    const int records = table->GetCount();
+    EXPECT_EQ(records, rig.app->buddies.Buddies().GetCount());
+    for (int i = 2; i <= 6; ++i) {
+        ASSERT_EQ(PostTo(server.WebBase(), "/_test/msg/close"), 200);
+        ASSERT_TRUE(rig.PumpUntil([&] { return rig.app->SessionsReady() == i; }));
+        EXPECT_EQ(table->GetCount(), records) << "after reconnect " << i - 1;
+    }
+    std::set<std::string> keys;
+    for (const auto& r : table->Snapshot()) EXPECT_TRUE(keys.insert(r.key).second) << r.key;
 }
 
 // A frame the reader drops (a body stalled past the wait, an incomplete body) ends the

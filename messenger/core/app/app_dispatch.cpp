@@ -188,7 +188,7 @@ void COrviAppCore::OnBuddyList(CNvPacket& p) {
                 info.pcStatus = "X";
                 info.phoneStatus = "X";
                 info.mobileStatus = copy ? copy->mobileStatus : std::string();
-                AppendStInfo(info);
+                ReplaceStInfo(info);  // one record per user, whatever the number of sign-ins
             }
             break;
         case SUB_BUDDY_LIST_END:

@@ -19,6 +19,19 @@ int CStInfoTable::AddStInfo(const _ST_INFO& info) {
     return static_cast<int>(index);
 }
 
+int CStInfoTable::ReplaceStInfo(const _ST_INFO& info) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = first_.find(info.key);
+    if (it != first_.end()) {
+        items_[it->second] = info;
+        return static_cast<int>(it->second);
+    }
+    items_.push_back(info);
+    const std::size_t index = items_.size() - 1;
+    first_.emplace(info.key, index);
+    return static_cast<int>(index);
+}
+
 int CStInfoTable::SetOrUpdateStInfo(const _ST_INFO& info) {
     std::lock_guard<std::mutex> g(mutex_);
     std::size_t index;
@@ -99,6 +112,11 @@ int FindStInfo(std::string_view key) {
 int AddStInfo(const _ST_INFO& info) {
     auto t = GetStInfoTable();
     return t ? t->AddStInfo(info) : -1;
+}
+
+int ReplaceStInfo(const _ST_INFO& info) {
+    auto t = GetStInfoTable();
+    return t ? t->ReplaceStInfo(info) : -1;
 }
 
 int SetOrUpdateStInfo(const _ST_INFO& info) {

@@ -1,8 +1,9 @@
 #pragma once
 // The presence status table: for every buddy and followed user, the presence letters of
 // the PC client, the phone and the mobile device ("X" is offline), keyed by the user
-// sequence as decimal text. Records are only appended (a key may occur twice when the
-// buddy list came twice: reads and updates use the older record) and never removed.
+// sequence as decimal text. Records are never removed. The buddy list seeds the table
+// with ReplaceStInfo, so a user keeps one record over every sign-in; AppendStInfo adds one
+// without looking (a key that occurs twice: reads and updates use the older record).
 //
 // One lock guards the whole table; every call is safe from any thread and readers get
 // copies. The application creates the table at start and installs it with
@@ -35,6 +36,9 @@ public:
     int FindStInfo(std::string_view key) const;
     // Appends a copy; its index.
     int AddStInfo(const _ST_INFO& info);
+    // Replaces all five texts of the record with the key, or appends the record when
+    // there is none: a user keeps one record however often it is seeded. Its index.
+    int ReplaceStInfo(const _ST_INFO& info);
     // Finds the record with the key (appending the given one when none), then replaces
     // each of its three status letters by the given one when that is not empty. Key and
     // name stay. The record's index.
@@ -61,6 +65,7 @@ std::shared_ptr<CStInfoTable> GetStInfoTable();
 void AppendStInfo(const _ST_INFO& info);
 int FindStInfo(std::string_view key);
 int AddStInfo(const _ST_INFO& info);
+int ReplaceStInfo(const _ST_INFO& info);
 int SetOrUpdateStInfo(const _ST_INFO& info);
 int SetStInfo(std::string_view key, std::string_view pc, std::string_view phone, std::string_view mobile);
 int SetUserStatusInfo(int userSeq, std::string_view pc, std::string_view phone, std::string_view mobile);

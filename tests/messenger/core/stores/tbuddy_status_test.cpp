@@ -103,6 +103,22 @@ TEST(StatusTableTest, RepeatedKeysUseTheOlderRecord) {
     EXPECT_EQ(table.FindStInfo("05"), -1);  // keys compare exactly
 }
 
+TEST(StatusTableTest, ReplacingKeepsOneRecordPerKey) {
+    CStInfoTable table;
+    EXPECT_EQ(table.ReplaceStInfo({"5", "Kim", "X", "X", "X"}), 0);
+    table.SetStInfo("5", "O", "O", "");
+    EXPECT_EQ(table.ReplaceStInfo({"7", "Lee", "X", "X", "X"}), 1);
+    // The next seed of user 5 replaces every text of its record.
+    EXPECT_EQ(table.ReplaceStInfo({"5", "Kim Minjun", "X", "X", "O"}), 0);
+    EXPECT_EQ(table.GetCount(), 2);
+    _ST_INFO got;
+    ASSERT_TRUE(table.GetStInfo("5", got));
+    EXPECT_EQ(got.name, "Kim Minjun");
+    EXPECT_EQ(got.pcStatus, "X");
+    EXPECT_EQ(got.phoneStatus, "X");
+    EXPECT_EQ(got.mobileStatus, "O");
+}
+
 TEST(StatusTableTest, MissingRecordLeavesTheOutputAlone) {
     CStInfoTable table;
     _ST_INFO got{"k", "n", "a", "b", "c"};
