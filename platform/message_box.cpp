@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/process_value.h"
+
 namespace orvi {
 
 int DefaultButtonOf(unsigned style) {
@@ -64,20 +66,14 @@ public:
     }
 };
 
-std::mutex g_mutex;
-std::shared_ptr<MessageBoxes> g_boxes;
+ProcessValue<std::shared_ptr<MessageBoxes>> g_boxes;
 
 }  // namespace
 
-void SetMessageBoxes(std::shared_ptr<MessageBoxes> boxes) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_boxes = std::move(boxes);
-}
+void SetMessageBoxes(std::shared_ptr<MessageBoxes> boxes) { g_boxes.Set(std::move(boxes)); }
 
 std::shared_ptr<MessageBoxes> GetMessageBoxes() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_boxes) g_boxes = std::make_shared<StderrMessageBoxes>();
-    return g_boxes;
+    return g_boxes.GetOrMake([] { return std::make_shared<StderrMessageBoxes>(); });
 }
 
 int ShowMessageBox(const WindowHandle& owner, const std::string& text, const std::string& caption,

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/process_value.h"
 #include "platform/worker.h"
 
 namespace orvi {
@@ -110,19 +111,12 @@ bool QueueDispatcher::RunUntil(const std::function<bool()>& pred, int timeoutMs)
 void QueueDispatcher::RunFor(int ms) { RunUntil(nullptr, ms); }
 
 namespace {
-std::mutex g_dispatcherMutex;
-std::shared_ptr<UiDispatcher> g_dispatcher;
+ProcessValue<std::shared_ptr<UiDispatcher>> g_dispatcher;
 }  // namespace
 
-void SetUiDispatcher(std::shared_ptr<UiDispatcher> dispatcher) {
-    std::lock_guard<std::mutex> lock(g_dispatcherMutex);
-    g_dispatcher = std::move(dispatcher);
-}
+void SetUiDispatcher(std::shared_ptr<UiDispatcher> dispatcher) { g_dispatcher.Set(std::move(dispatcher)); }
 
-std::shared_ptr<UiDispatcher> GetUiDispatcher() {
-    std::lock_guard<std::mutex> lock(g_dispatcherMutex);
-    return g_dispatcher;
-}
+std::shared_ptr<UiDispatcher> GetUiDispatcher() { return g_dispatcher.Get(); }
 
 // ---- windows ------------------------------------------------------------------------
 

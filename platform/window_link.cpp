@@ -25,6 +25,7 @@
 
 #include "platform/message_thread.h"
 #include "platform/paths.h"
+#include "platform/process_value.h"
 #include "platform/unique_fd.h"
 
 namespace orvi {
@@ -133,13 +134,9 @@ std::string HashHex16(const std::string& text) {
     return out;
 }
 
-std::mutex& FolderMutex() {
-    static std::mutex m;
-    return m;
-}
-std::string& FolderOverride() {
-    static auto* s = new std::string();
-    return *s;
+ProcessValue<std::string>& FolderOverride() {
+    static auto* folder = new ProcessValue<std::string>();
+    return *folder;
 }
 
 // A socket address for path; a path too long for sun_path goes through the folder's
@@ -736,10 +733,8 @@ std::string WindowLinkEndpoint::Title() const {
 // ---- senders ------------------------------------------------------------------------------
 
 std::string WindowLinkFolder() {
-    {
-        std::lock_guard<std::mutex> lock(FolderMutex());
-        if (!FolderOverride().empty()) return FolderOverride();
-    }
+    std::string folder = FolderOverride().Get();
+    if (!folder.empty()) return folder;
     std::string runtime = UserRuntimeDir();
     if (runtime.empty()) return {};
     std::string dir = PathJoin(runtime, "windows");
@@ -819,10 +814,7 @@ bool PostLinkClose(const std::string& windowClass, const std::string& title) {
 
 namespace detail {
 
-void SetWindowLinkFolderForTesting(const std::string& folder) {
-    std::lock_guard<std::mutex> lock(FolderMutex());
-    FolderOverride() = folder;
-}
+void SetWindowLinkFolderForTesting(const std::string& folder) { FolderOverride().Set(folder); }
 
 bool PeerIsSameUser(int fd) {
     ucred cred{};

@@ -1,27 +1,19 @@
 #include "shared/app_message.h"
 
-#include <mutex>
-
+#include "platform/process_value.h"
 #include "shared/file_util.h"
 
 namespace orvi {
 
 namespace {
-std::mutex g_titleMutex;
-std::string g_title;
+ProcessValue<std::string> g_title;
 }  // namespace
 
-void SetApplicationTitle(const std::string& title) {
-    std::lock_guard<std::mutex> lock(g_titleMutex);
-    g_title = title;
-}
+void SetApplicationTitle(const std::string& title) { g_title.Set(title); }
 
 std::string ApplicationTitle() {
-    {
-        std::lock_guard<std::mutex> lock(g_titleMutex);
-        if (!g_title.empty()) return g_title;
-    }
-    return GetModuleFileNameOnly();
+    std::string title = g_title.Get();
+    return !title.empty() ? title : GetModuleFileNameOnly();
 }
 
 int AppMessageBox(const WindowHandle& owner, const std::string& text) {

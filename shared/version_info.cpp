@@ -1,30 +1,25 @@
 #include "shared/version_info.h"
 
 #include <cstdlib>
-#include <mutex>
-
 #include "platform/message_box.h"
+#include "platform/process_value.h"
 
 namespace orvi {
 
 namespace {
 // The built-in default: the development server on this machine.
 constexpr const char* kBuiltInServerAddress = "127.0.0.1";
-std::mutex g_mutex;
-std::string g_address;
+ProcessValue<std::string> g_address;
 }  // namespace
 
 std::string DefaultServerAddress() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_address.empty()) return g_address;
+    std::string address = g_address.Get();
+    if (!address.empty()) return address;
     const char* env = std::getenv("ORVI_DEFAULT_SERVER");
     return env && *env ? env : kBuiltInServerAddress;
 }
 
-void SetDefaultServerAddress(const std::string& address) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_address = address;
-}
+void SetDefaultServerAddress(const std::string& address) { g_address.Set(address); }
 
 CVersionInfo::CVersionInfo(bool withDefaultServer) {
     if (withDefaultServer) ServerIP = DefaultServerAddress();

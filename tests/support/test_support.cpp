@@ -14,7 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/messages.h"
 #include "platform/paths.h"
+#include "platform/worker.h"
 
 extern char** environ;
 
@@ -42,6 +44,12 @@ std::string TestOutputDir() {
 void RemoveTree(const std::string& path) {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+}
+
+bool WaitForWorkers(QueueDispatcher& dispatcher) {
+    const bool done = dispatcher.RunUntil([] { return Workers().RunningCount() == 0; }, 10000);
+    dispatcher.RunFor(20);
+    return done;
 }
 
 TempHome::TempHome() {

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace orvi {
+class QueueDispatcher;
+}  // namespace orvi
+
 namespace orvi::test {
 
 // Creates a temporary folder and points HOME, the XDG folders and every ORVI_*_DIR
@@ -59,5 +63,9 @@ std::string DevServerPath();
 std::string TestOutputDir();
 // Removes a folder tree.
 void RemoveTree(const std::string& path);
+
+// Lets every worker of the process finish while the UI queue keeps being served, then
+// serves what they posted last. False when they are still running after 10 s.
+bool WaitForWorkers(QueueDispatcher& dispatcher);
 
 }  // namespace orvi::test

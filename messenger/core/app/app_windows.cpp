@@ -1,49 +1,26 @@
 #include "messenger/core/app/app_windows.h"
 
-#include <mutex>
-
 #include "messenger/core/app/app_messages.h"
+#include "platform/process_value.h"
 
 namespace orvi {
 
 namespace {
 
-std::mutex g_windowsMutex;
-WindowHandle g_controller;
-WindowHandle g_loginDialog;
-WindowHandle g_mainWindow;
+ProcessValue<WindowHandle> g_controller;
+ProcessValue<WindowHandle> g_loginDialog;
+ProcessValue<WindowHandle> g_mainWindow;
 
 }  // namespace
 
-void SetControllerWindow(const WindowHandle& window) {
-    std::lock_guard<std::mutex> lock(g_windowsMutex);
-    g_controller = window;
-}
+void SetControllerWindow(const WindowHandle& window) { g_controller.Set(window); }
+WindowHandle GetControllerWindow() { return g_controller.Get(); }
 
-WindowHandle GetControllerWindow() {
-    std::lock_guard<std::mutex> lock(g_windowsMutex);
-    return g_controller;
-}
+void SetLoginDialogWindow(const WindowHandle& window) { g_loginDialog.Set(window); }
+WindowHandle GetLoginDialogWindow() { return g_loginDialog.Get(); }
 
-void SetLoginDialogWindow(const WindowHandle& window) {
-    std::lock_guard<std::mutex> lock(g_windowsMutex);
-    g_loginDialog = window;
-}
-
-WindowHandle GetLoginDialogWindow() {
-    std::lock_guard<std::mutex> lock(g_windowsMutex);
-    return g_loginDialog;
-}
-
-void SetMainWindowHandle(const WindowHandle& window) {
-    std::lock_guard<std::mutex> lock(g_windowsMutex);
-    g_mainWindow = window;
-}
-
-WindowHandle GetMainWindowHandle() {
-    std::lock_guard<std::mutex> lock(g_windowsMutex);
-    return g_mainWindow;
-}
+void SetMainWindowHandle(const WindowHandle& window) { g_mainWindow.Set(window); }
+WindowHandle GetMainWindowHandle() { return g_mainWindow.Get(); }
 
 WindowHandle MessageOwnerWindow() {
     WindowHandle login = GetLoginDialogWindow();

@@ -6,6 +6,7 @@
 #include "messenger/core/protocol/payload_cipher.h"
 #include "platform/autostart.h"
 #include "platform/paths.h"
+#include "platform/process_value.h"
 #include "platform/text.h"
 #include "shared/file_util.h"
 
@@ -20,14 +21,9 @@ constexpr std::size_t kMaxPasswordBytes = 511;
 // The cipher may write one block past the input.
 constexpr std::size_t kCipherSlack = 16;
 
-std::mutex& KeyTextMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::string& KeyTextOverride() {
-    static std::string s;
-    return s;
+ProcessValue<std::string>& KeyTextOverride() {
+    static ProcessValue<std::string> text;
+    return text;
 }
 
 }  // namespace
@@ -38,18 +34,13 @@ std::recursive_mutex& AccountLock() {
 }
 
 std::string AccountKeyText() {
-    {
-        std::lock_guard<std::mutex> lock(KeyTextMutex());
-        if (!KeyTextOverride().empty()) return KeyTextOverride();
-    }
+    const std::string fixed = KeyTextOverride().Get();
+    if (!fixed.empty()) return fixed;
     std::string v = ReadRegString(kRegSettings, kRegAccountKeyTextValue);
     return v.empty() ? std::string(kDefaultAccountKeyText) : v;
 }
 
-void SetAccountKeyTextOverride(const std::string& text) {
-    std::lock_guard<std::mutex> lock(KeyTextMutex());
-    KeyTextOverride() = text;
-}
+void SetAccountKeyTextOverride(const std::string& text) { KeyTextOverride().Set(text); }
 
 bool EncipherSavedPassword(const std::string& password, const std::string& keyText, std::string& out) {
     out.clear();

@@ -6,20 +6,16 @@
 #include <mutex>
 
 #include "platform/paths.h"
+#include "platform/process_value.h"
 #include "shared/http_download.h"
 
 namespace orvi {
 
 namespace {
 
-std::mutex& RootMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<std::string()>& RootSource() {
-    static std::function<std::string()> f;
-    return f;
+ProcessValue<std::function<std::string()>>& RootSource() {
+    static ProcessValue<std::function<std::string()>> source;
+    return source;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -96,17 +92,10 @@ std::string CachedImagePath(const std::string& fileName) {
     return PathJoin(ImageCacheDir(), SanitiseCacheFileName(fileName));
 }
 
-void SetProfileRootSource(std::function<std::string()> source) {
-    std::lock_guard<std::mutex> lock(RootMutex());
-    RootSource() = std::move(source);
-}
+void SetProfileRootSource(std::function<std::string()> source) { RootSource().Set(std::move(source)); }
 
 std::string CurrentProfileRoot() {
-    std::function<std::string()> source;
-    {
-        std::lock_guard<std::mutex> lock(RootMutex());
-        source = RootSource();
-    }
+    const std::function<std::string()> source = RootSource().Get();
     return source ? source() : std::string();
 }
 

@@ -1,5 +1,7 @@
 #include "messenger/core/persist/transfer_notify.h"
 
+#include <memory>
+
 #include "shared/http_download.h"
 #include "shared/safe_thread.h"
 
@@ -32,10 +34,10 @@ int DownloadFileByWinInetNotify(CHttpTransParam* block) {
 
 int DownloadNotifyThreadProc(CHttpTransParam* block) {
     if (!block) return HTTP_TRANS_FAIL;
-    const bool autoDelete = block->m_bAutoDelete;
+    // An auto-delete block belongs to this worker from here on.
+    const std::unique_ptr<CHttpTransParam> owned(block->m_bAutoDelete ? block : nullptr);
     const WindowHandle owner = block->m_hOwner;
     if (block->m_strURL.empty() || block->m_strPath.empty()) {
-        if (autoDelete) delete block;
         NotifyFailed(owner);
         return HTTP_TRANS_FAIL;
     }
@@ -51,7 +53,6 @@ int DownloadNotifyThreadProc(CHttpTransParam* block) {
         NotifyFailed(owner);
     }
     block->m_bSilent = silent;
-    if (autoDelete) delete block;
     return result;
 }
 
@@ -59,13 +60,13 @@ bool DownloadFileWithNotify(const WindowHandle& owner, std::uintptr_t userValue,
                             const std::string& url, const std::string& path, bool silent,
                             HttpTransCallback callback) {
     if (url.empty()) return false;
-    auto* block = NewTransferBlock(std::move(callback), true, CP_UTF8_CODEPAGE, owner, userValue, text, url, path, silent);
+    std::unique_ptr<CHttpTransParam> block(
+        NewTransferBlock(std::move(callback), true, CP_UTF8_CODEPAGE, owner, userValue, text, url, path, silent));
+    CHttpTransParam* raw = block.get();
     SafeThreadHandle h = CreateSafeThread(
-        [block]() -> std::uint32_t { return static_cast<std::uint32_t>(DownloadNotifyThreadProc(block)); });
-    if (!h) {
-        delete block;
-        return false;
-    }
+        [raw]() -> std::uint32_t { return static_cast<std::uint32_t>(DownloadNotifyThreadProc(raw)); });
+    if (!h) return false;  // never ran: the block goes with this frame
+    block.release();       // the worker's now
     return true;
 }
 

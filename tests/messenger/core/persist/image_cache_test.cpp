@@ -81,11 +81,7 @@ protected:
         SetMessageBoxes(nullptr);
         SetUiDispatcher(nullptr);
     }
-    // Lets every download worker finish while the UI thread keeps serving.
-    void WaitForWorkers() {
-        ASSERT_TRUE(dispatcher->RunUntil([] { return Workers().RunningCount() == 0; }, 10000));
-        dispatcher->RunFor(20);
-    }
+    void WaitForWorkers() { ASSERT_TRUE(test::WaitForWorkers(*dispatcher)); }
 
     test::TempHome home;
     std::shared_ptr<QueueDispatcher> dispatcher;

@@ -71,10 +71,7 @@ protected:
             return 1;
         };
     }
-    void WaitForWorkers() {
-        ASSERT_TRUE(dispatcher->RunUntil([] { return Workers().RunningCount() == 0; }, 10000));
-        dispatcher->RunFor(10);
-    }
+    void WaitForWorkers() { ASSERT_TRUE(test::WaitForWorkers(*dispatcher)); }
 
     test::TempHome home;
     std::shared_ptr<QueueDispatcher> dispatcher;
