@@ -5,6 +5,9 @@ target_compile_options(orvi_warnings INTERFACE -Wall -Wextra)
 # Every source includes headers from the repository root: #include "platform/paths.h".
 target_include_directories(orvi_warnings INTERFACE ${PROJECT_SOURCE_DIR})
 target_link_libraries(orvi_warnings INTERFACE Threads::Threads)
+# A program records only the shared libraries it really uses (the link-dependency checks
+# of the tests rely on it).
+target_link_options(orvi_warnings INTERFACE -Wl,--as-needed)
 
 if(ORVI_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -18,24 +21,30 @@ if(ORVI_FUZZ)
   add_custom_target(fuzzers)
 endif()
 
-# orvi_add_library(<name> [GUI] [LIBS <lib>...])
+# orvi_add_library(<name> [GUI] [LIBS <lib>...] [PUBLIC_LIBS <lib>...])
 # One static library from every .cpp of the calling folder (not its subfolders).
-# GUI libraries may use wxWidgets; the others must not.
+# LIBS are linked PRIVATE: what only the sources use does not reach the users' compile
+# lines. PUBLIC_LIBS are those the folder's headers need (their include paths and
+# definitions pass on to every user). GUI libraries may use wxWidgets (public: their
+# headers declare windows); the others must not.
 function(orvi_add_library name)
-  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "LIBS;PUBLIC_LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   file(GLOB hdrs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   if(NOT srcs)
     # Headers only (so far): an interface library that carries the dependencies.
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE orvi_warnings ${ARG_LIBS})
+    target_link_libraries(${name} INTERFACE orvi_warnings ${ARG_LIBS} ${ARG_PUBLIC_LIBS})
     if(ARG_GUI)
       target_link_libraries(${name} INTERFACE orvi_wx)
     endif()
     return()
   endif()
   add_library(${name} STATIC ${srcs} ${hdrs})
-  target_link_libraries(${name} PUBLIC orvi_warnings ${ARG_LIBS})
+  target_link_libraries(${name} PUBLIC orvi_warnings ${ARG_PUBLIC_LIBS})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  endif()
   if(ARG_GUI)
     target_link_libraries(${name} PUBLIC orvi_wx)
   endif()

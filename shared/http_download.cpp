@@ -11,7 +11,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/worker.h"
-#include "shared/curl_http.h"
+#include "shared/http/curl_http.h"
 #include "shared/file_util.h"
 
 namespace orvi {
@@ -73,21 +73,8 @@ bool MakeTempDownloadPath(const std::string& target, std::string& tempPath) {
 
 namespace {
 
-bool Stopping(CHttpTransParam* block) { return block->StopRequested() || CurrentThreadStopRequested(); }
-
 // Stops the reports of a transfer that is being stopped.
 void StopReports(CHttpTransParam* block) { block->m_pfnCallback = nullptr; }
-
-std::string Format2(const char* format, unsigned number, const std::string& text) {
-    char buf[1024];
-    std::snprintf(buf, sizeof buf, format, static_cast<int>(number), text.c_str());
-    return buf;
-}
-std::string Format1(const char* format, const std::string& text) {
-    char buf[1024];
-    std::snprintf(buf, sizeof buf, format, text.c_str());
-    return buf;
-}
 
 // Reports a caught exception: into the block's error text, and in a box unless silent.
 void ReportFailure(CHttpTransParam* block, const std::string& text) {
@@ -196,7 +183,7 @@ struct CBindStatusCallback {
         }
         lastTotal = maximum;
         ReportTransProgress(block, false, progress, maximum);
-        if (Stopping(block)) {
+        if (TransferStopping(block)) {
             StopReports(block);
             aborted = true;
             return false;
@@ -228,7 +215,7 @@ size_t UrlMonWrite(char* data, size_t size, size_t n, void* user) {
 int UrlMonXfer(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* s = static_cast<CBindStatusCallback*>(user);
     if (s->aborted) return 1;
-    if (Stopping(s->block)) {
+    if (TransferStopping(s->block)) {
         StopReports(s->block);
         s->aborted = true;
         return 1;
@@ -264,7 +251,7 @@ size_t BodyWrite(char* data, size_t size, size_t n, void* user) {
         }
     }
     if (bytes == 0) return 0;
-    if (Stopping(s->block)) {
+    if (TransferStopping(s->block)) {
         StopReports(s->block);
         s->stopped = true;
         return 0;
@@ -281,23 +268,12 @@ size_t BodyWrite(char* data, size_t size, size_t n, void* user) {
 int BodyXfer(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* s = static_cast<BodyState*>(user);
     if (s->stopped) return 1;
-    if (Stopping(s->block)) {
+    if (TransferStopping(s->block)) {
         StopReports(s->block);
         s->stopped = true;
         return 1;
     }
     return 0;
-}
-
-// Request headers of a fresh read (no cached copy).
-http::CurlList ReloadHeaders() {
-    curl_slist* list = curl_slist_append(nullptr, "Cache-Control: no-cache");
-    list = curl_slist_append(list, "Pragma: no-cache");
-    return http::CurlList(list);
-}
-
-std::uint32_t DownloadWorker(void* argument) {
-    return static_cast<std::uint32_t>(DownloadFileThreadProc(static_cast<CHttpTransParam*>(argument)));
 }
 
 }  // namespace
@@ -342,7 +318,7 @@ int DownloadFileByWinInet(CHttpTransParam* block) {
         if (!block->m_bSilent) AppMessageBox(block->m_hOwner, "HTTP 파일 생성 실패");
         return HTTP_TRANS_FAIL;
     }
-    http::CurlList headers = ReloadHeaders();
+    http::CurlList headers = http::NoCacheHeaders();
     // First request: the status and the length. An unreachable server ends here with an
     // internet error for the caller's guards.
     curl_easy_setopt(h.get(), CURLOPT_URL, block->m_strURL.c_str());
@@ -393,42 +369,27 @@ int DownloadFileByWinInet(CHttpTransParam* block) {
         if (!temp.Commit(block->m_strPath)) throw std::runtime_error(std::strerror(errno ? errno : EIO));
         ReportTransProgress(block, true, length, length);
         return HTTP_TRANS_OK;
-    } catch (const CInternetException& e) {
-        ReportFailure(block, Format2("Internet Exception(%d)\n-%s", e.m_dwError, http::ShortMessage(e.m_strMessage)));
-    } catch (const std::exception& e) {
-        ReportFailure(block, Format1("Download Exception\n-%s", http::ShortMessage(e.what())));
     } catch (...) {
-        ReportFailure(block, "Download Exception");
+        ReportFailure(block, CaughtTransferErrorText("Internet Exception(%d)\n-%s", "Download Exception"));
     }
     return HTTP_TRANS_FAIL;
 }
 
 int DownloadFileThreadProc(CHttpTransParam* block) {
     if (!block) return HTTP_TRANS_FAIL;
-    const bool autoDelete = block->m_bAutoDelete;
-    if (block->m_strURL.empty() || block->m_strPath.empty()) {
-        if (autoDelete) delete block;
-        return HTTP_TRANS_FAIL;
-    }
+    std::unique_ptr<CHttpTransParam> owned = TakeAutoDeleteBlock(block);
+    if (block->m_strURL.empty() || block->m_strPath.empty()) return HTTP_TRANS_FAIL;
     int result = HTTP_TRANS_FAIL;
     try {
         result = DownloadFileByUrlMon(block);
         // A stopped transfer is not tried again.
-        if (result != HTTP_TRANS_OK && !Stopping(block)) result = DownloadFileByWinInet(block);
-    } catch (const CInternetException& e) {
-        result = HTTP_TRANS_FAIL;
-        ReportFailure(block, Format2("Internet Exception 2(%d)\n-%s", e.m_dwError, http::ShortMessage(e.m_strMessage)));
-    } catch (const std::exception& e) {
-        result = HTTP_TRANS_FAIL;
-        ReportFailure(block, Format1("Download Exception 2\n-%s", http::ShortMessage(e.what())));
+        if (result != HTTP_TRANS_OK && !TransferStopping(block)) result = DownloadFileByWinInet(block);
     } catch (...) {
         result = HTTP_TRANS_FAIL;
-        ReportFailure(block, "Download Exception 2");
+        ReportFailure(block, CaughtTransferErrorText("Internet Exception 2(%d)\n-%s", "Download Exception 2"));
     }
-    if (autoDelete) delete block;
     return result;
 }
-
 
 int DownloadFileFromURL(HttpTransCallback callback, bool direct, int codePage, const WindowHandle& owner,
                         std::uintptr_t userValue, const std::string& text, const std::string& url,
@@ -465,13 +426,7 @@ SafeThreadHandle DownloadFileFromURLWithThread(HttpTransCallback callback, bool 
 }
 
 SafeThreadHandle DownloadFileFromURLWithThread(CHttpTransParam* block) {
-    if (!block) return SafeThreadHandle();
-    SafeThreadHandle h = CreateSafeThread(&DownloadWorker, block);
-    if (!h) {
-        AppMessageBox(block->m_hOwner, "Can not Create Thread (DownloadFileFromURLWithThread)");
-        if (block->m_bAutoDelete) delete block;
-    }
-    return h;
+    return StartTransferThread(&DownloadFileThreadProc, block, "DownloadFileFromURLWithThread");
 }
 
 }  // namespace orvi

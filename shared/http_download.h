@@ -11,6 +11,7 @@
 
 #include "platform/messages.h"
 #include "shared/app_message.h"
+#include "shared/http/internet_error.h"
 #include "shared/http_trans_param.h"
 #include "shared/safe_thread.h"
 
@@ -21,16 +22,6 @@ inline constexpr int HTTP_TRANS_FAIL = 100;
 
 // The name of the download cache folder under the user's cache folder.
 inline constexpr const char* kDownloadCacheFolder = "down_chache";
-
-// An error of the internet layer (connection, name resolution, a transfer cut off);
-// numbered as the other platform's internet errors (12002 time-out, 12007 name not
-// resolved, 12029 cannot connect, 12030 connection aborted, 12031 reset, 12004 other).
-class CInternetException {
-public:
-    CInternetException(unsigned error, std::string message) : m_dwError(error), m_strMessage(std::move(message)) {}
-    unsigned m_dwError;
-    std::string m_strMessage;  // at most 255 characters where it is shown
-};
 
 // The text ShowHttpStatusError shows for a status code.
 std::string HttpStatusErrorText(int status);

@@ -12,10 +12,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/messages.h"
+#include "shared/safe_thread.h"
 
 namespace orvi {
 
@@ -74,5 +76,24 @@ CHttpTransParam* NewTransferBlock(HttpTransCallback callback, bool direct, int c
 void ReportTransProgress(CHttpTransParam* block, bool done, std::int64_t progress, std::int64_t total);
 // Appends text to the block's error text (pieces joined by U+0008).
 void AppendTransError(CHttpTransParam* block, const std::string& text);
+
+// True when the transfer must stop: the block says so, or the worker is asked to stop
+// (program exit).
+bool TransferStopping(const CHttpTransParam* block);
+
+// The block a transfer thread owns from its start: an auto-delete block, else null (the
+// caller keeps its own).
+std::unique_ptr<CHttpTransParam> TakeAutoDeleteBlock(CHttpTransParam* block);
+
+// The text of the exception being handled; only inside a catch block. An internet error
+// gives internetFormat with its number and its message (at most 255 characters), another
+// exception "<other>\n-<its message>", anything else other alone.
+std::string CaughtTransferErrorText(const char* internetFormat, const char* other);
+
+// A transfer's thread procedure.
+using TransferProc = int (*)(CHttpTransParam* block);
+// Runs proc(block) on a safe worker. When no worker starts: the box "Can not Create
+// Thread (<launcher>)" on the block's owner, an auto-delete block deleted, a null handle.
+SafeThreadHandle StartTransferThread(TransferProc proc, CHttpTransParam* block, const char* launcher);
 
 }  // namespace orvi

@@ -9,7 +9,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/worker.h"
-#include "shared/curl_http.h"
+#include "shared/http/curl_http.h"
 
 namespace orvi {
 
@@ -49,19 +49,6 @@ bool BuildMultipartHead(const std::vector<std::string>& names, const std::vector
 
 namespace {
 
-bool Stopping(CHttpTransParam* block) { return block->StopRequested() || CurrentThreadStopRequested(); }
-
-std::string Format2(const char* format, unsigned number, const std::string& text) {
-    char buf[1024];
-    std::snprintf(buf, sizeof buf, format, static_cast<int>(number), text.c_str());
-    return buf;
-}
-std::string Format1(const char* format, const std::string& text) {
-    char buf[1024];
-    std::snprintf(buf, sizeof buf, format, text.c_str());
-    return buf;
-}
-
 // The request body, produced piece by piece as libcurl asks for it: the head, the
 // file in blocks of at most 8192 bytes (with a report after each), the tail.
 struct BodySource {
@@ -93,7 +80,7 @@ size_t ReadBody(char* buffer, size_t size, size_t n, void* user) {
             s->fileError = true;
             return CURL_READFUNC_ABORT;
         }
-        if (Stopping(s->block)) {
+        if (TransferStopping(s->block)) {
             s->block->m_pfnCallback = nullptr;
             s->stopped = true;
             return CURL_READFUNC_ABORT;
@@ -111,7 +98,7 @@ size_t ReadBody(char* buffer, size_t size, size_t n, void* user) {
 int UploadXfer(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* s = static_cast<BodySource*>(user);
     if (s->stopped) return 1;
-    if (Stopping(s->block)) {
+    if (TransferStopping(s->block)) {
         s->block->m_pfnCallback = nullptr;
         s->stopped = true;
         return 1;
@@ -126,10 +113,6 @@ size_t CollectReply(char* data, size_t size, size_t n, void* user) {
 
 size_t IgnoreReply(char*, size_t size, size_t n, void*) { return size * n; }
 
-std::uint32_t UploadWorker(void* argument) {
-    return static_cast<std::uint32_t>(HttpFileUploadThreadProc(static_cast<CHttpTransParam*>(argument)));
-}
-
 struct FileCloser {
     std::FILE*& f;
     ~FileCloser() {
@@ -138,148 +121,157 @@ struct FileCloser {
     }
 };
 
+
+// The checks before any request; false after the box that says why.
+bool CheckUploadRequest(CHttpTransParam* block) {
+    if (block->m_arrFieldNames.size() != block->m_arrFieldValues.size()) {
+        AppMessageBox(block->m_hOwner, "'Form Element' info is not correct (2)");
+        return false;
+    }
+    if (!http::IsHttpUrl(block->m_strURL)) {
+        if (!block->m_bSilent) AppMessageBox(block->m_hOwner, "업로드 서버에 연결을 실패했습니다");
+        return false;
+    }
+    return true;
+}
+
+// The first request, sent empty. An unreachable server throws its internet error here
+// (outside the upload's own guards: the worker's guards report it). False when the worker
+// was stopped meanwhile.
+bool SendEmptyRequest(CURL* c, const std::string& url, const char* errbuf) {
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &IgnoreReply);
+    CURLcode rc = curl_easy_perform(c);
+    if (rc == CURLE_ABORTED_BY_CALLBACK) return false;  // stopped at exit
+    if (rc != CURLE_OK) throw http::InternetError(rc, errbuf);
+    return true;
+}
+
+// Opens the file and writes the head and tail of the body in the block's code page;
+// false after the box that says why.
+bool PrepareBody(CHttpTransParam* block, BodySource& body) {
+    body.file = std::fopen(block->m_strPath.c_str(), "rb");
+    if (!body.file) {
+        AppMessageBox(block->m_hOwner, "File upload failed\n-" + block->m_strPath);
+        return false;
+    }
+    body.fileSize = GetFileSize64(body.file);
+    std::string head, tail;
+    if (!BuildMultipartHead(block->m_arrFieldNames, block->m_arrFieldValues, PathFileName(block->m_strPath), head,
+                            tail)) {
+        AppMessageBox(block->m_hOwner, "'Form Element' info is not correct (3)");
+        return false;
+    }
+    body.head = WideToMultiByte(head, block->m_nCodePage);
+    body.tail = WideToMultiByte(tail, block->m_nCodePage);
+    return true;
+}
+
+http::CurlList UploadHeaders() {
+    const std::string contentType = std::string("Content-Type: multipart/form-data; boundary=") + kUploadBoundary;
+    http::CurlList headers(curl_slist_append(nullptr, "Accept: */*"));
+    if (!headers || !curl_slist_append(headers.get(), contentType.c_str()) ||
+        !curl_slist_append(headers.get(), "Expect:"))
+        return http::CurlList();
+    return headers;
+}
+
+// The second request: the body on a new connection (a body is never sent twice because
+// a reused one had closed), the reply collected.
+CURLcode SendBody(CURL* c, BodySource& body, curl_slist* headers, std::string& reply) {
+    const curl_off_t declared = static_cast<curl_off_t>(body.head.size()) + body.fileSize +
+                                static_cast<curl_off_t>(body.tail.size());
+    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "GET");
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, declared);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, &ReadBody);
+    curl_easy_setopt(c, CURLOPT_READDATA, &body);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CollectReply);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &UploadXfer);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &body);
+    return curl_easy_perform(c);
+}
+
+// The body's request and its reply; the failures with a box of their own return 100,
+// the others throw for the guards.
+int UploadBody(CHttpTransParam* block, CURL* c, char* errbuf, BodySource& body) {
+    if (!PrepareBody(block, body)) return HTTP_TRANS_FAIL;
+    http::CurlList headers = UploadHeaders();
+    if (!headers) return HTTP_TRANS_FAIL;
+    ReportTransProgress(block, false, 0, body.fileSize);
+    std::string reply;
+    errbuf[0] = '\0';
+    CURLcode rc = SendBody(c, body, headers.get(), reply);
+    if (body.stopped) return HTTP_TRANS_FAIL;
+    if (body.fileError) throw std::runtime_error("the file changed while it was sent");
+    if (rc == CURLE_GOT_NOTHING) {
+        AppMessageBox(block->m_hOwner, "EndRequest Error");
+        return HTTP_TRANS_FAIL;
+    }
+    if (rc != CURLE_OK) throw http::InternetError(rc, errbuf);
+    long status = http::ResponseCode(c);
+    if (status != 200) {
+        ShowHttpStatusError(block->m_hOwner, static_cast<int>(status));
+        return HTTP_TRANS_FAIL;
+    }
+    // The reply is UTF-8; invalid bytes become U+FFFD.
+    block->m_strResponse = Utf16ToUtf8(Utf8ToUtf16(reply));
+    ReportTransProgress(block, true, body.fileSize, body.fileSize);
+    return HTTP_TRANS_OK;
+}
+
+// Shows and records an error of the worker or of the upload's guards.
+void ReportUploadError(CHttpTransParam* block, const std::string& text) {
+    AppendTransError(block, text);
+    AppMessageBox(block->m_hOwner, text);
+}
+
 }  // namespace
 
 int HttpFileUpload(CHttpTransParam* block) {
     if (!block) return HTTP_TRANS_FAIL;
-    const WindowHandle owner = block->m_hOwner;
-    if (block->m_arrFieldNames.size() != block->m_arrFieldValues.size()) {
-        AppMessageBox(owner, "'Form Element' info is not correct (2)");
-        return HTTP_TRANS_FAIL;
-    }
-    if (!http::IsHttpUrl(block->m_strURL)) {
-        if (!block->m_bSilent) AppMessageBox(owner, "업로드 서버에 연결을 실패했습니다");
-        return HTTP_TRANS_FAIL;
-    }
+    if (!CheckUploadRequest(block)) return HTTP_TRANS_FAIL;
     char errbuf[CURL_ERROR_SIZE];
     CurlHandle h = http::NewHandle(errbuf);
     if (!h) {
-        if (!block->m_bSilent) AppMessageBox(owner, "HTTP 파일 생성 실패");
+        if (!block->m_bSilent) AppMessageBox(block->m_hOwner, "HTTP 파일 생성 실패");
         return HTTP_TRANS_FAIL;
     }
-    CURL* c = h.get();
-    // The request is sent once empty first; an unreachable server ends here with an
-    // internet error for the worker's guards.
-    curl_easy_setopt(c, CURLOPT_URL, block->m_strURL.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &IgnoreReply);
-    CURLcode rc = curl_easy_perform(c);
-    if (rc == CURLE_ABORTED_BY_CALLBACK) return HTTP_TRANS_FAIL;  // stopped at exit
-    if (rc != CURLE_OK) throw http::InternetError(rc, errbuf);
+    if (!SendEmptyRequest(h.get(), block->m_strURL, errbuf)) return HTTP_TRANS_FAIL;
 
     BodySource body;
     body.block = block;
     FileCloser closer{body.file};
-    bool caught = false;
-    int result = HTTP_TRANS_FAIL;
     try {
-        body.file = std::fopen(block->m_strPath.c_str(), "rb");
-        if (!body.file) {
-            AppMessageBox(owner, Format1("File upload failed\n-%s", block->m_strPath));
-            return HTTP_TRANS_FAIL;
-        }
-        body.fileSize = GetFileSize64(body.file);
-        const std::string fileName = PathFileName(block->m_strPath);
-        std::string head, tail;
-        if (!BuildMultipartHead(block->m_arrFieldNames, block->m_arrFieldValues, fileName, head, tail)) {
-            AppMessageBox(owner, "'Form Element' info is not correct (3)");
-            return HTTP_TRANS_FAIL;
-        }
-        body.head = WideToMultiByte(head, block->m_nCodePage);
-        body.tail = WideToMultiByte(tail, block->m_nCodePage);
-        const std::string contentType = std::string("Content-Type: multipart/form-data; boundary=") + kUploadBoundary;
-        http::CurlList headers(curl_slist_append(nullptr, "Accept: */*"));
-        if (!headers || !curl_slist_append(headers.get(), contentType.c_str()) ||
-            !curl_slist_append(headers.get(), "Expect:"))
-            return HTTP_TRANS_FAIL;
-
-        ReportTransProgress(block, false, 0, body.fileSize);
-
-        const curl_off_t declared = static_cast<curl_off_t>(body.head.size()) + body.fileSize +
-                                    static_cast<curl_off_t>(body.tail.size());
-        std::string reply;
-        errbuf[0] = '\0';
-        // A new connection: a body is never sent twice because a reused one had closed.
-        curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "GET");
-        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, declared);
-        curl_easy_setopt(c, CURLOPT_READFUNCTION, &ReadBody);
-        curl_easy_setopt(c, CURLOPT_READDATA, &body);
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CollectReply);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &UploadXfer);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &body);
-        rc = curl_easy_perform(c);
-        if (body.stopped) return HTTP_TRANS_FAIL;
-        if (body.fileError) throw std::runtime_error("the file changed while it was sent");
-        if (rc == CURLE_GOT_NOTHING) {
-            AppMessageBox(owner, "EndRequest Error");
-            return HTTP_TRANS_FAIL;
-        }
-        if (rc != CURLE_OK) throw http::InternetError(rc, errbuf);
-        long status = http::ResponseCode(c);
-        if (status != 200) {
-            ShowHttpStatusError(owner, static_cast<int>(status));
-            return HTTP_TRANS_FAIL;
-        }
-        // The reply is UTF-8; invalid bytes become U+FFFD.
-        block->m_strResponse = Utf16ToUtf8(Utf8ToUtf16(reply));
-        ReportTransProgress(block, true, body.fileSize, body.fileSize);
-        result = HTTP_TRANS_OK;
-    } catch (const CInternetException& e) {
-        caught = true;
-        std::string text = Format2("Internet Exception 2 (%d)\n-%s", e.m_dwError, http::ShortMessage(e.m_strMessage));
-        AppendTransError(block, text);
-        AppMessageBox(owner, text);
-    } catch (const std::exception& e) {
-        caught = true;
-        std::string text = Format1("Upload Exception 2\n-%s", http::ShortMessage(e.what()));
-        AppendTransError(block, text);
-        AppMessageBox(owner, text);
+        return UploadBody(block, h.get(), errbuf, body);
     } catch (...) {
-        caught = true;
-        AppendTransError(block, "Upload Exception 2");
-        AppMessageBox(owner, "Upload Exception 2");
+        ReportUploadError(block, CaughtTransferErrorText("Internet Exception 2 (%d)\n-%s", "Upload Exception 2"));
     }
-    if (caught) {
-        if (body.file) std::fclose(body.file);
-        body.file = nullptr;
-        h.reset();
-        if (owner != WindowHandle()) SendToWindow(owner, WM_UPLOAD_EXCEPTION, 0, 0);
-    }
-    return result;
+    // The file and the connection are let go before the owner hears of the exception.
+    if (body.file) std::fclose(body.file);
+    body.file = nullptr;
+    h.reset();
+    if (block->m_hOwner != WindowHandle()) SendToWindow(block->m_hOwner, WM_UPLOAD_EXCEPTION, 0, 0);
+    return HTTP_TRANS_FAIL;
 }
 
 int HttpFileUploadThreadProc(CHttpTransParam* block) {
     if (!block) return HTTP_TRANS_FAIL;
-    const bool autoDelete = block->m_bAutoDelete;
-    if (block->m_strURL.empty() || block->m_strPath.empty()) {
-        if (autoDelete) delete block;
-        return HTTP_TRANS_FAIL;
-    }
+    std::unique_ptr<CHttpTransParam> owned = TakeAutoDeleteBlock(block);
+    if (block->m_strURL.empty() || block->m_strPath.empty()) return HTTP_TRANS_FAIL;
     int result = HTTP_TRANS_FAIL;
     try {
         result = HttpFileUpload(block);
-    } catch (const CInternetException& e) {
-        std::string text = Format2("Internet Exception 3(%d)\n-%s", e.m_dwError, http::ShortMessage(e.m_strMessage));
-        AppendTransError(block, text);
-        AppMessageBox(block->m_hOwner, text);
-        result = HTTP_TRANS_FAIL;
-    } catch (const std::exception& e) {
-        std::string text = Format1("Upload Exception 3\n-%s", http::ShortMessage(e.what()));
-        AppendTransError(block, text);
-        AppMessageBox(block->m_hOwner, text);
-        result = HTTP_TRANS_FAIL;
     } catch (...) {
-        AppendTransError(block, "Upload Exception 3");
-        AppMessageBox(block->m_hOwner, "Upload Exception 3");
+        ReportUploadError(block, CaughtTransferErrorText("Internet Exception 3(%d)\n-%s", "Upload Exception 3"));
         result = HTTP_TRANS_FAIL;
     }
     if (block->m_bDeleteAfterUpload) ::unlink(block->m_strPath.c_str());
-    if (autoDelete) delete block;
     return result;
 }
 
@@ -288,25 +280,18 @@ SafeThreadHandle HttpFileUploadThread(HttpTransCallback callback, bool direct, i
                                       const std::string& path, bool silent, const std::vector<std::string>& fieldNames,
                                       const std::vector<std::string>& fieldValues) {
     if (url.empty()) return SafeThreadHandle();
-    auto* block = NewTransferBlock(std::move(callback), direct, codePage, owner, userValue, text, url, path, silent);
     if (fieldNames.size() != fieldValues.size()) {
         AppMessageBox(owner, "업로드 파라메터 불일치");
-        delete block;
         return SafeThreadHandle();
     }
+    auto* block = NewTransferBlock(std::move(callback), direct, codePage, owner, userValue, text, url, path, silent);
     block->m_arrFieldNames = fieldNames;
     block->m_arrFieldValues = fieldValues;
     return HttpFileUploadThread(block);
 }
 
 SafeThreadHandle HttpFileUploadThread(CHttpTransParam* block) {
-    if (!block) return SafeThreadHandle();
-    SafeThreadHandle h = CreateSafeThread(&UploadWorker, block);
-    if (!h) {
-        AppMessageBox(block->m_hOwner, "Can not Create Thread (HttpFileUploadThread)");
-        if (block->m_bAutoDelete) delete block;
-    }
-    return h;
+    return StartTransferThread(&HttpFileUploadThreadProc, block, "HttpFileUploadThread");
 }
 
 }  // namespace orvi

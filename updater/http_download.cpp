@@ -1,6 +1,5 @@
 #include "updater/http_download.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
+#include "shared/http/curl_http.h"
 #include "updater/updater_texts.h"
 
 namespace orvi::updater {
@@ -25,9 +24,8 @@ std::string Format(const char* fmt, int value) {
     return buf;
 }
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+std::string FileError(const char* what, const std::string& path) {
+    return std::string(what) + ": " + path + " (" + std::strerror(errno) + ")";
 }
 
 // Where the body goes.
@@ -50,7 +48,7 @@ public:
     bool Open(std::string& error) override {
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd_ < 0) {
-            error = "파일을 만들 수 없습니다: " + path_ + " (" + std::strerror(errno) + ")";
+            error = FileError(kTextCannotCreateFile, path_);
             return false;
         }
         return true;
@@ -60,7 +58,7 @@ public:
             ssize_t w = ::write(fd_, data, n);
             if (w < 0) {
                 if (errno == EINTR) continue;
-                error = "파일에 쓸 수 없습니다: " + path_ + " (" + std::strerror(errno) + ")";
+                error = FileError(kTextCannotWriteFile, path_);
                 return false;
             }
             data += w;
@@ -73,7 +71,7 @@ public:
         int rc = ::close(fd_);
         fd_ = -1;
         if (rc != 0) {
-            error = "파일에 쓸 수 없습니다: " + path_ + " (" + std::strerror(errno) + ")";
+            error = FileError(kTextCannotWriteFile, path_);
             return false;
         }
         return true;
@@ -168,82 +166,36 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return (*st.stop && (*st.stop)()) ? 1 : 0;
 }
 
-std::string CurlErrorText(CURLcode code, const char* detail) {
-    switch (code) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY: return "서버 이름 또는 주소를 확인할 수 없습니다";
-        case CURLE_COULDNT_CONNECT: return "서버에 연결할 수 없습니다";
-        case CURLE_OPERATION_TIMEDOUT: return "작업 시간을 초과했습니다";
-        case CURLE_GOT_NOTHING:
-        case CURLE_SEND_ERROR:
-        case CURLE_RECV_ERROR: return "서버와의 연결이 비정상적으로 종료되었습니다";
-        case CURLE_PARTIAL_FILE: return kTextSizeMismatch;
-        default: break;
-    }
-    if (detail && *detail) return detail;
-    return curl_easy_strerror(code);
+// The description of a transfer that libcurl ended with an error.
+std::string CurlErrorText(CURLcode code, const char* errbuf) {
+    // A body cut short is a package of the wrong size to the user.
+    if (code == CURLE_PARTIAL_FILE) return kTextSizeMismatch;
+    return http::InternetError(code, errbuf).m_strMessage;
 }
 
-DownloadResult Transfer(const std::string& url, Sink& sink, DownloadProgress* progress, const StopCheck& stop) {
-    GlobalInit();
-    DownloadResult result;
-
-    // The URL must name an http or https server.
-    {
-        std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
-        char* scheme = nullptr;
-        char* host = nullptr;
-        bool fine = u && curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-                    curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-                    curl_url_get(u.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host &&
-                    (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
-        curl_free(scheme);
-        curl_free(host);
-        if (!fine) {
-            result.message = kTextNoConnection;
-            return result;
-        }
-    }
-
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) {
-        result.message = kTextNoRequest;
-        return result;
-    }
-    TransferState st;
-    st.curl = curl.get();
-    st.sink = &sink;
-    st.progress = progress;
-    st.stop = &stop;
-    st.pending.reserve(kBlockSize);
-
-    char errbuf[CURL_ERROR_SIZE] = {0};
-    curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
+// The handle for one package request: the common options, no redirects, no cached copy,
+// the body into the state's sink, the caller's stop check.
+http::CurlHandle NewDownloadHandle(const std::string& url, TransferState& st, curl_slist* headers, char* errbuf) {
+    http::HandleOptions options;
+    options.userAgent = "OrviRun";
+    options.followRedirects = false;
+    http::CurlHandle curl = http::NewHandle(errbuf, options);
+    if (!curl) return curl;
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "OrviRun");
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A transfer that stalls for a minute is given up.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &st);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &st);
+    return curl;
+}
 
-    CURLcode rc = curl_easy_perform(c);
-    curl_slist_free_all(headers);
-    if (st.status == 0) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &st.status);
+// The result of a transfer that libcurl ended (with or without an error).
+DownloadResult Finish(CURLcode rc, TransferState& st, const char* errbuf) {
+    DownloadResult result;
     result.status = static_cast<int>(st.status);
-
+    Sink& sink = *st.sink;
     if (rc == CURLE_ABORTED_BY_CALLBACK) {
         result.cancelled = true;
         result.message = kTextCancelled;
@@ -281,16 +233,41 @@ DownloadResult Transfer(const std::string& url, Sink& sink, DownloadProgress* pr
     return result;
 }
 
+DownloadResult Transfer(const std::string& url, Sink& sink, DownloadProgress* progress, const StopCheck& stop) {
+    DownloadResult result;
+    // The URL must name an http or https server.
+    if (!http::IsHttpUrl(url)) {
+        result.message = kTextNoConnection;
+        return result;
+    }
+    TransferState st;
+    st.sink = &sink;
+    st.progress = progress;
+    st.stop = &stop;
+    st.pending.reserve(kBlockSize);
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    http::CurlList headers = http::NoCacheHeaders();
+    http::CurlHandle curl = NewDownloadHandle(url, st, headers.get(), errbuf);
+    if (!curl) {
+        result.message = kTextNoRequest;
+        return result;
+    }
+    st.curl = curl.get();
+    CURLcode rc = curl_easy_perform(st.curl);
+    if (st.status == 0) st.status = http::ResponseCode(st.curl);
+    return Finish(rc, st, errbuf);
+}
+
 }  // namespace
 
 std::string DownloadStatusErrorText(int status) {
-    if (status >= 300 && status <= 399) return Format("HTTP Information Return\n(Error Code:%d)", status);
-    if (status == 400) return "해석되지 않는 요청 수행\n(HTTP 오류 400)";
-    if (status == 404) return "요청된 URL에 파일이 존재하지 않습니다\n(HTTP 오류 404)";
-    if (status == 405) return "서버에서 지원되지 않는 요청 시도\n(HTTP 오류 405)";
-    if (status >= 401 && status <= 499) return Format("HTTP Request 에러 발생\n(HTTP 오류 %d)", status);
-    if (status >= 500 && status <= 599) return Format("HTTP 서버 에러 발생\n(HTTP 오류 %d)", status);
-    return Format("HTTP 정의 되지않은 에러 발생\n(HTTP 오류 %d)", status);
+    if (status >= 300 && status <= 399) return Format(kTextStatusRedirect, status);
+    if (status == 400) return kTextStatus400;
+    if (status == 404) return kTextStatus404;
+    if (status == 405) return kTextStatus405;
+    if (status >= 401 && status <= 499) return Format(kTextStatusRequest, status);
+    if (status >= 500 && status <= 599) return Format(kTextStatusServer, status);
+    return Format(kTextStatusOther, status);
 }
 
 DownloadResult HttpDownloadFile(const std::string& url, const std::string& localPath, DownloadProgress* progress,

@@ -145,7 +145,7 @@ private:
             if (it != seen.end()) {
                 Planned& p = plan_[it->second];
                 if (p.isDirectory != e.isDirectory) {
-                    Fail("같은 이름의 파일과 폴더가 있습니다: " + Printable(e.name));
+                    Fail(std::string(kTextFileAndFolderSameName) + ": " + Printable(e.name));
                     return false;
                 }
                 p.index = i;  // a later entry of the same name replaces the earlier one
@@ -189,7 +189,7 @@ private:
     bool Stage() {
         std::string tmpl = root_ + "/" + kStagingPrefix + "XXXXXX";
         if (!::mkdtemp(tmpl.data())) {
-            Fail(SysError("파일을 만들 수 없습니다", tmpl, errno));
+            Fail(SysError(kTextCannotCreateFile, tmpl, errno));
             return false;
         }
         staging_ = tmpl;
@@ -204,7 +204,7 @@ private:
             if (p.isDirectory) {
                 std::filesystem::create_directories(path, ec);
                 if (ec || !std::filesystem::is_directory(path)) {
-                    Fail(SysError("폴더를 만들 수 없습니다", p.rel, ec ? ec.value() : EEXIST));
+                    Fail(SysError(kTextCannotCreateFolder, p.rel, ec ? ec.value() : EEXIST));
                     return false;
                 }
                 continue;
@@ -212,12 +212,12 @@ private:
             const std::string parent = PathParent(path);
             std::filesystem::create_directories(parent, ec);
             if (ec || !std::filesystem::is_directory(parent)) {
-                Fail(SysError("폴더를 만들 수 없습니다", PathParent(p.rel), ec ? ec.value() : EEXIST));
+                Fail(SysError(kTextCannotCreateFolder, PathParent(p.rel), ec ? ec.value() : EEXIST));
                 return false;
             }
             int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0) {
-                Fail(SysError("파일을 만들 수 없습니다", p.rel, errno));
+                Fail(SysError(kTextCannotCreateFile, p.rel, errno));
                 return false;
             }
             const ZipEntry& e = zip_entries_[p.index];
@@ -238,7 +238,7 @@ private:
                 ::futimens(fd, times);
             }
             if (::fsync(fd) != 0 || ::close(fd) != 0) {
-                Fail(SysError("파일에 쓸 수 없습니다", p.rel, errno));
+                Fail(SysError(kTextCannotWriteFile, p.rel, errno));
                 return false;
             }
         }
@@ -255,14 +255,14 @@ private:
             struct stat st;
             if (::stat(cur.c_str(), &st) == 0) {
                 if (!S_ISDIR(st.st_mode)) {
-                    Fail(SysError("폴더를 만들 수 없습니다", cur.substr(root_.size() + 1), ENOTDIR));
+                    Fail(SysError(kTextCannotCreateFolder, cur.substr(root_.size() + 1), ENOTDIR));
                     return false;
                 }
                 continue;
             }
             const bool isLast = &part == &parts.back() && last;
             if (::mkdir(cur.c_str(), isLast ? mode : 0755) != 0) {
-                Fail(SysError("폴더를 만들 수 없습니다", cur.substr(root_.size() + 1), errno));
+                Fail(SysError(kTextCannotCreateFolder, cur.substr(root_.size() + 1), errno));
                 return false;
             }
             if (isLast) ::chmod(cur.c_str(), mode);
@@ -275,7 +275,7 @@ private:
         if (!backup_.empty()) return true;
         std::string tmpl = root_ + "/" + kBackupPrefix + "XXXXXX";
         if (!::mkdtemp(tmpl.data())) {
-            Fail(SysError("파일을 만들 수 없습니다", tmpl, errno));
+            Fail(SysError(kTextCannotCreateFile, tmpl, errno));
             return false;
         }
         backup_ = tmpl;
@@ -298,7 +298,7 @@ private:
             struct stat st;
             const bool exists = ::lstat(target.c_str(), &st) == 0;
             if (exists && S_ISDIR(st.st_mode)) {
-                Fail(SysError("폴더를 파일로 바꿀 수 없습니다", p.rel, EISDIR));
+                Fail(SysError(kTextCannotReplaceFolder, p.rel, EISDIR));
                 return false;
             }
             if (e.unixMode)
@@ -306,20 +306,20 @@ private:
             else if (exists && S_ISREG(st.st_mode))
                 mode = st.st_mode & 0777;
             if (::chmod(staged.c_str(), mode) != 0) {
-                Fail(SysError("파일에 쓸 수 없습니다", p.rel, errno));
+                Fail(SysError(kTextCannotWriteFile, p.rel, errno));
                 return false;
             }
             if (exists) {
                 if (!MakeBackupFolder()) return false;
                 const std::string aside = backup_ + "/" + std::to_string(backups++);
                 if (::rename(target.c_str(), aside.c_str()) != 0) {
-                    Fail(SysError("파일을 바꿀 수 없습니다", p.rel, errno));
+                    Fail(SysError(kTextCannotReplaceFile, p.rel, errno));
                     return false;
                 }
                 journal_.push_back({Op::Replaced, target, aside});
             }
             if (::rename(staged.c_str(), target.c_str()) != 0) {
-                Fail(SysError("파일을 바꿀 수 없습니다", p.rel, errno));
+                Fail(SysError(kTextCannotReplaceFile, p.rel, errno));
                 return false;
             }
             journal_.push_back({Op::Placed, target, {}});
@@ -395,7 +395,7 @@ InstallResult InstallPackage(const std::string& packagePath, const std::string& 
     const std::string root = RealPath(programDir);
     if (root.empty()) {
         InstallResult r;
-        r.message = SysError("프로그램 폴더를 찾을 수 없습니다", programDir, errno);
+        r.message = SysError(kTextNoProgramFolder, programDir, errno);
         return r;
     }
     Installer installer(root, stop);

@@ -49,7 +49,7 @@ bool IsEmptyArchive(const std::string& path) {
            u16(20) == bytes.size() - 22;
 }
 
-std::string Damaged(const std::string& name) { return "압축 파일이 손상되었습니다: " + name; }
+std::string Damaged(const std::string& name) { return std::string(kTextZipDamaged) + ": " + name; }
 
 }  // namespace
 
@@ -69,14 +69,14 @@ void ZipArchive::Open(const std::string& path) {
     if (!zf) {
         // minizip does not open an archive without entries (nothing but its end record).
         if (IsEmptyArchive(path)) return;
-        throw ZipError("압축 파일을 열 수 없습니다: " + path);
+        throw ZipError(std::string(kTextZipCannotOpen) + ": " + path);
     }
     handle_ = zf;
 
     unz_global_info64 gi{};
     if (unzGetGlobalInfo64(zf, &gi) != UNZ_OK) {
         Close();
-        throw ZipError("압축 파일을 열 수 없습니다: " + path);
+        throw ZipError(std::string(kTextZipCannotOpen) + ": " + path);
     }
     int rc = gi.number_entry == 0 ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(zf);
     while (rc == UNZ_OK) {
@@ -85,7 +85,7 @@ void ZipArchive::Open(const std::string& path) {
         if (unzGetCurrentFileInfo64(zf, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
             info.size_filename >= sizeof name) {
             Close();
-            throw ZipError("압축 파일의 항목을 읽을 수 없습니다: " + path);
+            throw ZipError(std::string(kTextZipCannotReadEntry) + ": " + path);
         }
         name[info.size_filename] = 0;
         ZipEntry e;
@@ -106,7 +106,7 @@ void ZipArchive::Open(const std::string& path) {
         unz64_file_pos pos{};
         if (unzGetFilePos64(zf, &pos) != UNZ_OK) {
             Close();
-            throw ZipError("압축 파일의 항목을 읽을 수 없습니다: " + path);
+            throw ZipError(std::string(kTextZipCannotReadEntry) + ": " + path);
         }
         entries_.push_back(std::move(e));
         positions_.push_back(pos.pos_in_zip_directory);
@@ -115,15 +115,15 @@ void ZipArchive::Open(const std::string& path) {
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE || entries_.size() != gi.number_entry) {
         Close();
-        throw ZipError("압축 파일의 목록이 손상되었습니다: " + path);
+        throw ZipError(std::string(kTextZipBadDirectory) + ": " + path);
     }
 }
 
 void ZipArchive::ExtractTo(std::size_t i, int fd, const std::function<bool()>& stop) {
-    if (!handle_ || i >= entries_.size()) throw ZipError("압축 파일이 열려 있지 않습니다");
+    if (!handle_ || i >= entries_.size()) throw ZipError(kTextZipNotOpen);
     const ZipEntry& e = entries_[i];
-    if (e.encrypted) throw ZipError("암호화된 항목은 풀 수 없습니다: " + e.name);
-    if (e.method != 0 && e.method != Z_DEFLATED) throw ZipError("지원되지 않는 압축 방식입니다: " + e.name);
+    if (e.encrypted) throw ZipError(std::string(kTextZipEncrypted) + ": " + e.name);
+    if (e.method != 0 && e.method != Z_DEFLATED) throw ZipError(std::string(kTextZipUnsupportedMethod) + ": " + e.name);
     unzFile zf = static_cast<unzFile>(handle_);
     unz64_file_pos pos{positions_[2 * i], positions_[2 * i + 1]};
     if (unzGoToFilePos64(zf, &pos) != UNZ_OK || unzOpenCurrentFile(zf) != UNZ_OK) throw ZipError(Damaged(e.name));
@@ -149,7 +149,7 @@ void ZipArchive::ExtractTo(std::size_t i, int fd, const std::function<bool()>& s
                 if (errno == EINTR) continue;
                 int err = errno;
                 unzCloseCurrentFile(zf);
-                throw ZipError("파일에 쓸 수 없습니다: " + e.name + " (" + std::strerror(err) + ")");
+                throw ZipError(std::string(kTextCannotWriteFile) + ": " + e.name + " (" + std::strerror(err) + ")");
             }
             p += w;
             left -= static_cast<std::size_t>(w);

@@ -35,7 +35,7 @@ int DownloadFileByWinInetNotify(CHttpTransParam* block) {
 int DownloadNotifyThreadProc(CHttpTransParam* block) {
     if (!block) return HTTP_TRANS_FAIL;
     // An auto-delete block belongs to this worker from here on.
-    const std::unique_ptr<CHttpTransParam> owned(block->m_bAutoDelete ? block : nullptr);
+    const std::unique_ptr<CHttpTransParam> owned = TakeAutoDeleteBlock(block);
     const WindowHandle owner = block->m_hOwner;
     if (block->m_strURL.empty() || block->m_strPath.empty()) {
         NotifyFailed(owner);

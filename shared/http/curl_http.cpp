@@ -1,10 +1,11 @@
-#include "shared/curl_http.h"
+#include "shared/http/curl_http.h"
 
+#include <cstdlib>
 #include <mutex>
 
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/worker.h"
-#include "shared/file_util.h"
 
 namespace orvi::http {
 
@@ -16,9 +17,33 @@ void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+// The hosts reached without a proxy: loopback always, and what the environment names.
+const std::string& NoProxyHosts() {
+    static const std::string hosts = [] {
+        std::string list = "127.0.0.1,localhost,::1";
+        for (const char* name : {"no_proxy", "NO_PROXY"}) {
+            const char* value = std::getenv(name);
+            if (value && *value) {
+                list += ',';
+                list += value;
+            }
+        }
+        return list;
+    }();
+    return hosts;
+}
+
+const std::string& ProgramName() {
+    static const std::string name = [] {
+        std::string n = PathFileName(ExecutablePath());
+        return n.empty() ? std::string("Orvi") : n;
+    }();
+    return name;
+}
 }  // namespace
 
-CurlHandle NewHandle(char* errbuf) {
+CurlHandle NewHandle(char* errbuf, const HandleOptions& options) {
     GlobalInit();
     CurlHandle h(curl_easy_init());
     if (!h) return h;
@@ -27,17 +52,18 @@ CurlHandle NewHandle(char* errbuf) {
         errbuf[0] = '\0';
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     }
-    std::string agent = GetModuleFileNameOnly();
-    curl_easy_setopt(c, CURLOPT_USERAGENT, agent.empty() ? "Orvi" : agent.c_str());
+    const std::string& agent = options.userAgent.empty() ? ProgramName() : options.userAgent;
+    curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
     // A transfer that stalls for a minute ends as a time-out instead of hanging.
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOPROXY, NoProxyHosts().c_str());
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &StopOnExit);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
@@ -67,22 +93,24 @@ bool IsHttpUrl(const std::string& url) {
 CInternetException InternetError(CURLcode code, const char* errbuf) {
     unsigned number;
     switch (code) {
-        case CURLE_OPERATION_TIMEDOUT: number = 12002; break;        // time-out
+        case CURLE_OPERATION_TIMEDOUT: number = kErrorTimeout; break;
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY: number = 12007; break;     // name not resolved
-        case CURLE_COULDNT_CONNECT: number = 12029; break;           // cannot connect
+        case CURLE_COULDNT_RESOLVE_PROXY: number = kErrorNameNotResolved; break;
+        case CURLE_COULDNT_CONNECT: number = kErrorCannotConnect; break;
         case CURLE_PARTIAL_FILE:
         case CURLE_GOT_NOTHING:
-        case CURLE_SEND_ERROR: number = 12030; break;                // connection aborted
-        case CURLE_RECV_ERROR: number = 12031; break;                // connection reset
+        case CURLE_SEND_ERROR: number = kErrorConnectionAborted; break;
+        case CURLE_RECV_ERROR: number = kErrorConnectionReset; break;
         case CURLE_URL_MALFORMAT:
-        case CURLE_UNSUPPORTED_PROTOCOL: number = 12006; break;      // unrecognised scheme
-        case CURLE_TOO_MANY_REDIRECTS: number = 12156; break;        // redirect failed
+        case CURLE_UNSUPPORTED_PROTOCOL: number = kErrorUnrecognizedScheme; break;
+        case CURLE_TOO_MANY_REDIRECTS: number = kErrorRedirectFailed; break;
         case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CONNECT_ERROR: number = 12157; break;         // secure channel error
-        default: number = 12004; break;                              // internal error
+        case CURLE_SSL_CONNECT_ERROR: number = kErrorSecureChannel; break;
+        default: number = kErrorInternal; break;
     }
-    std::string text = errbuf && *errbuf ? errbuf : curl_easy_strerror(code);
+    std::string text;
+    if (number != kErrorInternal) text = InternetErrorText(number);
+    if (text.empty()) text = errbuf && *errbuf ? errbuf : curl_easy_strerror(code);
     return CInternetException(number, text);
 }
 
@@ -90,6 +118,12 @@ long ResponseCode(CURL* h) {
     long code = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
     return code;
+}
+
+CurlList NoCacheHeaders() {
+    CurlList list(curl_slist_append(nullptr, "Cache-Control: no-cache"));
+    if (list) curl_slist_append(list.get(), "Pragma: no-cache");
+    return list;
 }
 
 std::string ShortMessage(const std::string& text) { return TruncateUtf16(text, 255); }
