@@ -6,6 +6,7 @@
 
 #include "messenger/core/app/signin_controller.h"
 #include "messenger/orvi_app.h"
+#include "platform/exit_signals.h"
 #include "shared/text_util.h"
 
 wxIMPLEMENT_APP_NO_MAIN(orvi::COrviApp);
@@ -15,5 +16,8 @@ int main(int argc, char** argv) {
         orvi::DebugPrint("SIGNIN", "handed over to the running messenger");
         return 0;
     }
-    return wxEntry(argc, argv);
+    const int code = wxEntry(argc, argv);
+    // Everything is saved and joined: a late signal may end the process as it likes.
+    orvi::RemoveExitSignals();
+    return code;
 }

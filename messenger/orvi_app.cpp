@@ -5,6 +5,7 @@
 #include "messenger/main_dlg.h"
 #include "messenger/standin_windows.h"
 #include "messenger/windows/web_browser.h"
+#include "platform/exit_signals.h"
 #include "platform/gui/wx_platform.h"
 #include "platform/worker.h"
 #include "shared/app_message.h"
@@ -38,6 +39,12 @@ bool COrviApp::OnInit() {
         controller_ = nullptr;
         return false;
     }
+    // The end of the desktop session (SIGTERM), Ctrl+C and a closed terminal end the
+    // program as the tray's exit does: options and account saved, threads joined.
+    InstallExitSignals([this](int signal) {
+        DebugPrint("SIGNIN", "signal %d: the messenger ends", signal);
+        if (controller_) controller_->QuitProgram();
+    });
     return true;
 }
 

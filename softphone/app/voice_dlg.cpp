@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/exit_signals.h"
 #include "platform/gui/wx_platform.h"
 #include "softphone/app/about_dlg.h"
 #include "softphone/core/messenger_link.h"
@@ -671,11 +672,14 @@ bool RunMainWindow(int argc, char** argv) {
     {
         CORVIVoiceDlg dlg(nullptr);
         wxTheApp->SetTopWindow(&dlg);
+        // SIGTERM, SIGINT and SIGHUP close the main window as its close box does.
+        InstallExitSignals([window = dlg.GetTargetHandle()](int) { PostToWindow(window, WM_CLOSE); });
         dlg.RunModal();
         wxTheApp->SetTopWindow(nullptr);
     }
     wxTheApp->OnExit();
     wxEntryCleanup();
+    RemoveExitSignals();
     return true;
 }
 

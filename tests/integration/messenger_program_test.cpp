@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
 #include <thread>
 
 #include "messenger/core/app/app_messages.h"
 #include "messenger/core/persist/account_info.h"
+#include "messenger/core/persist/registry_access.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
@@ -115,6 +117,42 @@ TEST(MessengerProgram, SignsInHandsOverASecondStartAndEndsOnIdok) {
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(FindLinkWindow("", kControllerTitle));
     EXPECT_FALSE(FindLinkWindow(kMainWindowClass, kMainWindowTitle));
+    SingleInstance probe;
+    EXPECT_TRUE(probe.Acquire(kInstanceName));
+}
+
+// The desktop session's end sends SIGTERM: the messenger ends as through its own exit,
+// saving its options and account, and releases its lock. (What it holds in memory is
+// told apart from the registry by changing the registry behind its back.)
+TEST(MessengerProgram, SigtermEndsASignedInMessengerThroughItsExitPath) {
+    DevServerProcess server;
+    ASSERT_TRUE(server.Ok());
+    TempHome home;
+    SaveAccount("VARTO", "demo", "demo1234");
+
+    const pid_t pid = StartOrvi(server);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitFor([] { return FindLinkWindow(kMainWindowClass, kMainWindowTitle); }, 20000));
+    WriteRegString(kRegAccount, "CompanyCode", "");
+    WriteRegString(kRegAccount, "LoginID", "");
+    WriteRegString(kRegAccount, "LoginPWEnc", "");
+    WriteRegDword(kRegSettings, "AutoLogin", 0);
+    WriteRegDword(kRegSettings, "WayMin", 99);
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int code = -1;
+    ASSERT_TRUE(WaitProcess(pid, 20000, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadRegString(kRegAccount, "CompanyCode"), "VARTO");
+    EXPECT_EQ(ReadRegString(kRegAccount, "LoginID"), "demo");
+    {
+        CMyInfo saved;
+        saved.SetSaveOnDestroy(false);
+        EXPECT_EQ(saved.Password(), "demo1234");
+    }
+    EXPECT_EQ(ReadRegDword(kRegSettings, "AutoLogin", -1), 1);
+    EXPECT_EQ(ReadRegDword(kRegSettings, "WayMin", -1), 10);
+    EXPECT_FALSE(FindLinkWindow("", kControllerTitle));
     SingleInstance probe;
     EXPECT_TRUE(probe.Acquire(kInstanceName));
 }

@@ -110,6 +110,19 @@ TEST_F(SoftphoneProgramTest, StartsAnnouncesItselfTakesItsIdentityAndRunsOnlyOnc
     messenger->WriteLine("quit");
 }
 
+// The desktop session's end (SIGTERM), Ctrl+C and a closed terminal close the softphone
+// as its close box does: a clean end, and a new start runs.
+TEST_F(SoftphoneProgramTest, EndingSignalsCloseItAsItsCloseBoxDoes) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        test::ChildProcess softphone({kProgram});
+        ASSERT_TRUE(Wait([] { return FindLinkWindow("ORVIVoice", "ORVIVoice"); }, 10000));
+        ASSERT_EQ(::kill(softphone.Pid(), sig), 0);
+        EXPECT_EQ(softphone.Wait(10000), 0);
+        EXPECT_FALSE(FindLinkWindow("ORVIVoice", "ORVIVoice"));
+    }
+}
+
 TEST_F(SoftphoneProgramTest, AsksAgainUntilTheMessengerAnswers) {
     // The softphone starts first: its start record finds nobody.
     test::ChildProcess softphone({kProgram});
