@@ -255,6 +255,7 @@ TEST_F(WebHostTest, KeysFollowTheKeyPolicy) {
 TEST_F(WebHostTest, RightClickGivesScreenPointAndElementWithoutMenu) {
     PageWindow w;
     ASSERT_TRUE(w.Open(WebWindowKind::Main, kMainPage, 600, 400));
+    w.Bridge().CallPageScript("renderComplete", "");
     w.Run("document.body.insertAdjacentHTML('beforeend','<div id=\"fr_7\" class=\"row\" style=\"position:fixed;left:100px;top:120px;width:200px;height:40px;background:#ccc\"><span class=\"userName\">이영희</span><p><b>in</b></p></div>');");
     PumpFor(200);
     const wxPoint target = w.Browser().GetView()->ClientToScreen(wxPoint(150, 140));
