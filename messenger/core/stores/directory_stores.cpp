@@ -101,19 +101,9 @@ std::string CCompManger::GetCompName(std::string_view code) const {
 
 void CCompManger::RemoveAll() {
     RecordGuard g(*lock_);
-    version_.clear();
+    version_.Set(std::string());
     comps_.RemoveAll();
     byCode_.clear();
-}
-
-std::string CCompManger::GetVersion() const {
-    RecordGuard g(*lock_);
-    return version_;
-}
-
-void CCompManger::SetVersion(std::string version) {
-    RecordGuard g(*lock_);
-    version_ = std::move(version);
 }
 
 // ---- organisation ----
@@ -241,7 +231,7 @@ std::string COrgManger::GetUserDeptName(int userSeq) const {
 
 void COrgManger::RemoveAll() {
     RecordGuard g(*lock_);
-    version_.clear();
+    version_.Set(std::string());
     users_.RemoveAll();
     depts_.RemoveAll();
     links_.RemoveAll();
@@ -249,16 +239,6 @@ void COrgManger::RemoveAll() {
     pendingUsers_.clear();
     pendingDepts_.clear();
     pendingLinks_.clear();
-}
-
-std::string COrgManger::GetVersion() const {
-    RecordGuard g(*lock_);
-    return version_;
-}
-
-void COrgManger::SetVersion(std::string version) {
-    RecordGuard g(*lock_);
-    version_ = std::move(version);
 }
 
 // ---- buddies ----
@@ -328,18 +308,8 @@ bool CBuddyManager::IsBuddy(int userSeq) const {
 
 void CBuddyManager::RemoveAll() {
     RecordGuard g(*lock_);
-    version_.clear();
+    version_.Set(std::string());
     buddies_.RemoveAll();
-}
-
-std::string CBuddyManager::GetVersion() const {
-    RecordGuard g(*lock_);
-    return version_;
-}
-
-void CBuddyManager::SetVersion(std::string version) {
-    RecordGuard g(*lock_);
-    version_ = std::move(version);
 }
 
 // ---- contacts ----
@@ -382,18 +352,8 @@ std::shared_ptr<CContactObj> CContactManager::FindByNumber(std::string_view numb
 
 void CContactManager::RemoveAll() {
     RecordGuard g(*lock_);
-    version_.clear();
+    version_.Set(std::string());
     contacts_.RemoveAll();
-}
-
-std::string CContactManager::GetVersion() const {
-    RecordGuard g(*lock_);
-    return version_;
-}
-
-void CContactManager::SetVersion(std::string version) {
-    RecordGuard g(*lock_);
-    version_ = std::move(version);
 }
 
 }  // namespace orvi

@@ -46,8 +46,8 @@ public:
     std::string GetCompName(std::string_view code) const;
 
     void RemoveAll();
-    std::string GetVersion() const;
-    void SetVersion(std::string version);
+    std::string GetVersion() const { return version_.Get(); }
+    void SetVersion(std::string version) { version_.Set(std::move(version)); }
     const CPtrArrayEx<CCompObj>& Companies() const { return comps_; }
     RecordGuard Guard() const { return comps_.Guard(); }
 
@@ -55,7 +55,7 @@ private:
     std::shared_ptr<RecordLock> lock_;
     CPtrArrayEx<CCompObj> comps_;
     std::unordered_map<std::string, std::shared_ptr<CCompObj>> byCode_;
-    std::string version_;
+    StoreText version_{lock_};
     std::vector<std::string> pending_;
 };
 
@@ -104,8 +104,8 @@ public:
 
     // Empties every array and the pending lines and clears the version.
     void RemoveAll();
-    std::string GetVersion() const;
-    void SetVersion(std::string version);
+    std::string GetVersion() const { return version_.Get(); }
+    void SetVersion(std::string version) { version_.Set(std::move(version)); }
     const CPtrArrayEx<CUserObj>& Users() const { return users_; }
     const CPtrArrayEx<CDeptObj>& Depts() const { return depts_; }
     const CPtrArrayEx<CLinkObj>& Links() const { return links_; }
@@ -118,7 +118,7 @@ private:
     CPtrArrayEx<CLinkObj> links_;
     // The links of each user, in the links' array order (for the primary-link lookup).
     std::unordered_map<int, std::vector<std::shared_ptr<CLinkObj>>> linksByUser_;
-    std::string version_;
+    StoreText version_{lock_};
     std::vector<std::string> pendingUsers_;
     std::vector<std::string> pendingDepts_;
     std::vector<std::string> pendingLinks_;
@@ -148,14 +148,14 @@ public:
 
     // Sign-out: clears the version and drops every buddy.
     void RemoveAll();
-    std::string GetVersion() const;
-    void SetVersion(std::string version);
+    std::string GetVersion() const { return version_.Get(); }
+    void SetVersion(std::string version) { version_.Set(std::move(version)); }
     const CPtrArrayEx<CBuddyObj>& Buddies() const { return buddies_; }
     RecordGuard Guard() const { return buddies_.Guard(); }
 
 private:
     std::shared_ptr<RecordLock> lock_;
-    std::string version_;
+    StoreText version_{lock_};
     CPtrArrayEx<CBuddyObj> buddies_;
 };
 
@@ -179,14 +179,14 @@ public:
 
     // Before a contact list reload: clears the version and drops every contact.
     void RemoveAll();
-    std::string GetVersion() const;
-    void SetVersion(std::string version);
+    std::string GetVersion() const { return version_.Get(); }
+    void SetVersion(std::string version) { version_.Set(std::move(version)); }
     const CPtrArrayEx<CContactObj>& Contacts() const { return contacts_; }
     RecordGuard Guard() const { return contacts_.Guard(); }
 
 private:
     std::shared_ptr<RecordLock> lock_;
-    std::string version_;
+    StoreText version_{lock_};
     CPtrArrayEx<CContactObj> contacts_;
 };
 

@@ -32,6 +32,24 @@ namespace orvi {
 using RecordLock = std::recursive_mutex;
 using RecordGuard = std::unique_lock<RecordLock>;
 
+// A text of a store (the version of its list) kept under the store's own lock.
+class StoreText {
+public:
+    explicit StoreText(std::shared_ptr<RecordLock> lock) : lock_(std::move(lock)) {}
+    std::string Get() const {
+        RecordGuard g(*lock_);
+        return text_;
+    }
+    void Set(std::string text) {
+        RecordGuard g(*lock_);
+        text_ = std::move(text);
+    }
+
+private:
+    std::shared_ptr<RecordLock> lock_;
+    std::string text_;
+};
+
 template <class T>
 class CPtrArrayEx {
 public:

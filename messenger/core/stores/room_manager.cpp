@@ -365,18 +365,8 @@ void CRoomManager::SortByTime() {
 
 void CRoomManager::RemoveAll() {
     RecordGuard g(*lock_);
-    version_.clear();
+    version_.Set(std::string());
     rooms_.RemoveAll();
-}
-
-std::string CRoomManager::GetVersion() const {
-    RecordGuard g(*lock_);
-    return version_;
-}
-
-void CRoomManager::SetVersion(std::string version) {
-    RecordGuard g(*lock_);
-    version_ = std::move(version);
 }
 
 }  // namespace orvi

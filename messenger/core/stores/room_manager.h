@@ -173,8 +173,8 @@ public:
 
     // Sign-out: clears the version and drops every room (readers' rooms stay alive).
     void RemoveAll();
-    std::string GetVersion() const;
-    void SetVersion(std::string version);
+    std::string GetVersion() const { return version_.Get(); }
+    void SetVersion(std::string version) { version_.Set(std::move(version)); }
 
     const CPtrArrayEx<CRoomObj>& Rooms() const { return rooms_; }
     int GetCount() const { return rooms_.GetCount(); }
@@ -183,7 +183,7 @@ public:
 private:
     std::shared_ptr<RecordLock> lock_;
     CPtrArrayEx<CRoomObj> rooms_;
-    std::string version_;
+    StoreText version_{lock_};
 };
 
 }  // namespace orvi
