@@ -305,6 +305,40 @@ Image AppIcon(int size) {
     return img;
 }
 
+
+// The settings window's buttons: a rounded face of 64 x 26 (save: teal, close: light
+// grey with a frame), the alternate one a shade lighter.
+Image PageButton(bool save, bool alternate) {
+    Image img(64, 26);
+    if (save) {
+        img.Fill(RoundRect(0.5, 0.5, 63.5, 25.5, 4), alternate ? kTealLight : kTeal);
+    } else {
+        img.Fill(RoundRect(0.5, 0.5, 63.5, 25.5, 4), Rgba{190, 186, 204, 255});
+        img.Fill(RoundRect(1.5, 1.5, 62.5, 24.5, 3), alternate ? Rgba{250, 250, 252, 255} : Rgba{236, 234, 242, 255});
+    }
+    return img;
+}
+
+// The settings window's "X" on its light title band.
+Image SettingsClose(bool alternate) {
+    Image img(24, 24);
+    if (alternate) img.Fill(Circle(12, 12, 11.5), Rgba{62, 55, 114, 40});
+    const Rgba c = alternate ? kBand : Rgba{120, 112, 150, 255};
+    img.Fill(Capsule(8, 8, 16, 16, 2.0), c);
+    img.Fill(Capsule(16, 8, 8, 16, 2.0), c);
+    return img;
+}
+
+// The settings window's tabs: light grey with a thin line at the bottom, or white with
+// a teal bar (the chosen look).
+Image SettingsTab(int w, bool alternate) {
+    Image img(w, 40, alternate ? kWhite : Rgba{236, 234, 242, 255});
+    if (alternate) img.Rect(0, 37, w, 40, kTeal);
+    else img.Rect(0, 39, w, 40, Rgba{210, 206, 224, 255});
+    img.Rect(w - 1, 8, w, 32, Rgba{210, 206, 224, 255});
+    return img;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -358,6 +392,19 @@ int main(int argc, char** argv) {
         t.icon(selected, kWhite);
         save(selected, t.alt);
     }
+
+    // The settings window: save 218 / 219, close 220 / 221, the "X" 222 / 223, the basic
+    // tab 247 / 248, the sound and advanced tabs 249 / 250.
+    save(PageButton(true, false), "218");
+    save(PageButton(true, true), "219");
+    save(PageButton(false, false), "220");
+    save(PageButton(false, true), "221");
+    save(SettingsClose(false), "222");
+    save(SettingsClose(true), "223");
+    save(SettingsTab(106, false), "247");
+    save(SettingsTab(106, true), "248");
+    save(SettingsTab(107, false), "249");
+    save(SettingsTab(107, true), "250");
 
     // The program icon 128 and its small form.
     save(AppIcon(32), "128");

@@ -14,6 +14,7 @@
 #include "platform/exit_signals.h"
 #include "platform/gui/wx_platform.h"
 #include "softphone/app/about_dlg.h"
+#include "softphone/app/settings_dlg.h"
 #include "softphone/core/messenger_link.h"
 #include "softphone/core/voice_app.h"
 
@@ -311,8 +312,10 @@ void CORVIVoiceDlg::ReturnToReturnPage() {
 }
 
 void CORVIVoiceDlg::OpenSettings() {
-    // The settings window belongs to the settings pages; without it there is only the
-    // dial page's refresh.
+    {
+        CEnvSetDlg settings(this);
+        settings.ShowModal();
+    }
     if (dial_) dial_->RefreshNumberDisplay();
 }
 

@@ -3,8 +3,26 @@
 #include "platform/ini_file.h"
 #include "softphone/core/settings_store.h"
 #include "softphone/core/voice_app.h"
+#include "softphone/core/voip_manager.h"
 
 namespace orvi::softphone {
+
+VoipAccountTarget& EngineAccountTarget() {
+    struct Forward : VoipAccountTarget {
+        void SetUser(const std::string& v) override { GetVoipManager().SetUser(v); }
+        void SetDomain(const std::string& v) override { GetVoipManager().SetDomain(v); }
+        void SetRegister(bool on) override { GetVoipManager().SetRegister(on); }
+        void SetTransport(const std::string& v) override { GetVoipManager().SetTransport(v); }
+        void SetProxyAddress(const std::string& v) override { GetVoipManager().SetProxyAddress(v); }
+        void SetProxyPort(int port) override { GetVoipManager().SetProxyPort(port); }
+        void SetAuthId(const std::string& v) override { GetVoipManager().SetAuthId(v); }
+        void SetPassword(const std::string& v) override { GetVoipManager().SetPassword(v); }
+        void SetNotifyWindow(WindowHandle w) override { GetVoipManager().SetNotifyWindow(w); }
+        void SetStarted(bool on) override { GetVoipManager().SetStarted(on); }
+    };
+    static Forward forward;
+    return forward;
+}
 
 AccountSettings ReadAccountSettings() {
     AccountSettings v;

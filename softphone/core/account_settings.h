@@ -26,6 +26,9 @@ public:
     virtual void SetStarted(bool started) = 0;
 };
 
+// The process's engine adapter (GetVoipManager) as the settings feed it.
+VoipAccountTarget& EngineAccountTarget();
+
 // The nine values, in the order the pages read them.
 struct AccountSettings {
     std::string user, id, password, displayName;

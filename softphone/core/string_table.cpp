@@ -22,7 +22,7 @@ const StringTable::Entry kKoreanEntries[] = {
     {5003, u8"취소"},
     // Settings: advanced page checks.
     {5004, u8"고급 설정"},
-    {5005, u8"사용자 ID를 입력하세요."},
+    {5005, u8"사용자와 ID를 모두 입력하세요."},
     {5007, u8"비밀번호를 입력하세요."},
     {5008, u8"도메인을 입력하세요."},
     {5009, u8"프록시 주소를 입력하세요."},
@@ -103,7 +103,7 @@ const StringTable::Entry kEnglishEntries[] = {
     {5002, "Save"},
     {5003, "Cancel"},
     {5004, "Advanced settings"},
-    {5005, "Enter the user ID."},
+    {5005, "Enter both the user and the ID."},
     {5007, "Enter the password."},
     {5008, "Enter the domain."},
     {5009, "Enter the proxy address."},
