@@ -115,17 +115,15 @@ int SocketErrorFromErrno(int err) {
 
 CAsyncSockEx::CAsyncSockEx() : frameBuffer_(new std::uint8_t[kFrameBufferSize]()) {}
 
-CAsyncSockEx::~CAsyncSockEx() {
-    if (fd_ >= 0) ::close(fd_);
-}
+CAsyncSockEx::~CAsyncSockEx() = default;
 
 bool CAsyncSockEx::Create() {
-    if (fd_ >= 0) return false;
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd_.Valid()) return false;
+    fd_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     fdFamily_ = AF_INET;
     triedOnFd_ = false;
     state_ = State::kNone;
-    return fd_ >= 0;
+    return fd_.Valid();
 }
 
 namespace {
@@ -163,7 +161,7 @@ void SetAddressLookup(AddressLookup lookup) {
 }
 
 void CAsyncSockEx::Connect(const std::string& address, int port) {
-    if (fd_ < 0) {
+    if (!fd_.Valid()) {
         OnConnect(WSAENOTSOCK);
         return;
     }
@@ -204,22 +202,21 @@ void CAsyncSockEx::ConnectNext(int lastError) {
         // A fresh socket of the address's family for every address after the first try
         // (a socket whose connect failed cannot be used again).
         const int family = sa.addr.ss_family;
-        if (fd_ < 0 || family != fdFamily_ || triedOnFd_) {
-            int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            if (fd < 0) {
+        if (!fd_.Valid() || family != fdFamily_ || triedOnFd_) {
+            UniqueFd fd(::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            if (!fd) {
                 lastError = errno;
                 continue;
             }
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = fd;
+            fd_ = std::move(fd);
             fdFamily_ = family;
         }
         triedOnFd_ = true;
         int one = 1;
-        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        setsockopt(fd_.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         int r;
         do {
-            r = ::connect(fd_, reinterpret_cast<const sockaddr*>(&sa.addr), sa.len);
+            r = ::connect(fd_.Get(), reinterpret_cast<const sockaddr*>(&sa.addr), sa.len);
         } while (r < 0 && errno == EINTR);
         if (r == 0) {
             candidates_.clear();
@@ -242,20 +239,19 @@ void CAsyncSockEx::ConnectNext(int lastError) {
 void CAsyncSockEx::Close() {
     traceLetter_ = 'N';
     owner_.store(nullptr);
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_.Reset();
     candidates_.clear();
     state_ = State::kNone;
 }
 
 void CAsyncSockEx::Abort() {
-    if (fd_ < 0 || state_ != State::kConnected) return;
-    ::shutdown(fd_, SHUT_RDWR);
+    if (!fd_.Valid() || state_ != State::kConnected) return;
+    ::shutdown(fd_.Get(), SHUT_RDWR);
     ReportClose();
 }
 
 int CAsyncSockEx::SendPacket(const CNvPacket* packet) {
-    if (fd_ < 0) return -1;
+    if (!fd_.Valid()) return -1;
     if (!packet) return 0;
     return WriteFrame(*packet);
 }
@@ -265,13 +261,14 @@ int CAsyncSockEx::WriteFrame(const CNvPacket& packet) {
     int result;
     {
         std::lock_guard<std::mutex> lock(frameLock_);
-        if (fd_ < 0 || state_ != State::kConnected) return -1;
+        if (!fd_.Valid() || state_ != State::kConnected) return -1;
         int total = BuildFrame(packet, frameBuffer_.get(), kFrameBufferSize);
         if (total < 0) return -1;
         int sent = 0;
         std::int64_t deadline = NowMs() + kSendWaitMs;
         while (sent < total) {
-            ssize_t r = ::send(fd_, frameBuffer_.get() + sent, static_cast<std::size_t>(total - sent), MSG_NOSIGNAL);
+            ssize_t r =
+                ::send(fd_.Get(), frameBuffer_.get() + sent, static_cast<std::size_t>(total - sent), MSG_NOSIGNAL);
             if (r > 0) {
                 sent += static_cast<int>(r);
                 continue;
@@ -280,7 +277,7 @@ int CAsyncSockEx::WriteFrame(const CNvPacket& packet) {
             if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 std::int64_t left = deadline - NowMs();
                 if (left <= 0) break;
-                pollfd p{fd_, POLLOUT, 0};
+                pollfd p{fd_.Get(), POLLOUT, 0};
                 poll(&p, 1, static_cast<int>(left < 100 ? left : 100));
                 continue;
             }
@@ -290,7 +287,7 @@ int CAsyncSockEx::WriteFrame(const CNvPacket& packet) {
         if (sent < total) {
             // Half a frame is on the stream: nothing after it could be read. The
             // connection ends, and its close notification starts the reconnect.
-            ::shutdown(fd_, SHUT_RDWR);
+            ::shutdown(fd_.Get(), SHUT_RDWR);
             failed = true;
             result = -1;
         }
@@ -301,8 +298,8 @@ int CAsyncSockEx::WriteFrame(const CNvPacket& packet) {
 }
 
 int CAsyncSockEx::ReceiveFrame() {
-    if (fd_ < 0) return 0;
-    SocketSource source(fd_, stopCheck_);
+    if (!fd_.Valid()) return 0;
+    SocketSource source(fd_.Get(), stopCheck_);
     std::unique_ptr<CNvPacket> packet;
     switch (ReadFrame(source, packet)) {
         case FrameResult::kPacket: DispatchReceivedPacket(std::move(packet)); return 0;
@@ -313,7 +310,7 @@ int CAsyncSockEx::ReceiveFrame() {
             // out of step. The connection ends, and the reconnect signs in afresh.
         case FrameResult::kOversized:
         case FrameResult::kClosed:
-            if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+            if (fd_.Valid()) ::shutdown(fd_.Get(), SHUT_RDWR);
             ReportClose();
             return -1;
     }
@@ -331,7 +328,7 @@ void CAsyncSockEx::DispatchReceivedPacket(std::unique_ptr<CNvPacket> packet) {
 }
 
 short CAsyncSockEx::PollEvents() const {
-    if (fd_ < 0) return 0;
+    if (!fd_.Valid()) return 0;
     switch (state_) {
         case State::kConnecting: return POLLOUT;
         case State::kConnected: return POLLIN;
@@ -340,11 +337,11 @@ short CAsyncSockEx::PollEvents() const {
 }
 
 void CAsyncSockEx::OnPollEvents(short revents) {
-    if (fd_ < 0 || revents == 0) return;
+    if (!fd_.Valid() || revents == 0) return;
     if (state_ == State::kConnecting) {
         int err = 0;
         socklen_t len = sizeof err;
-        if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) < 0) err = errno;
+        if (getsockopt(fd_.Get(), SOL_SOCKET, SO_ERROR, &err, &len) < 0) err = errno;
         if (err == 0 && (revents & (POLLERR | POLLHUP))) err = ECONNREFUSED;
         if (err == 0) {
             candidates_.clear();

@@ -23,6 +23,7 @@
 
 #include "messenger/core/protocol/frame.h"
 #include "messenger/core/protocol/packet.h"
+#include "platform/unique_fd.h"
 
 namespace orvi {
 
@@ -76,7 +77,7 @@ public:
 
     // Creates the non-blocking stream socket. False when it already has one or creation failed.
     bool Create();
-    bool HasHandle() const { return fd_ >= 0; }
+    bool HasHandle() const { return fd_.Valid(); }
     // Starts a non-blocking connect to (address, port); the outcome arrives as OnConnect
     // (an immediate failure, such as an unknown host, is reported the same way). Every
     // address the name resolves to is tried in turn until one connects, all within
@@ -114,7 +115,7 @@ public:
     void SetTraceLetter(char letter) { traceLetter_ = letter; }
 
     // Poll integration for the owning thread's loop.
-    int Fd() const { return fd_; }
+    int Fd() const { return fd_.Get(); }
     // The events to wait for (0: do not wait on this socket now).
     short PollEvents() const;
     void OnPollEvents(short revents);
@@ -145,7 +146,7 @@ private:
     // none is left.
     void ConnectNext(int lastError);
 
-    int fd_ = -1;
+    UniqueFd fd_;
     int fdFamily_ = 0;
     bool triedOnFd_ = false;  // the descriptor has seen a connect
     std::vector<SocketAddress> candidates_;
