@@ -54,8 +54,9 @@ protected:
         SetMessageBoxes(nullptr);
     }
     std::string Url(const std::string& path) const { return server.WebBase() + "/update/" + path; }
-    void UseServerKey() {
-        std::string key = ReadText(PathJoin(server.DataDir(), "data/update-devkey.pub"));
+    void UseServerKey() { UseKeyOf(server); }
+    static void UseKeyOf(const orvi::test::DevServerProcess& from) {
+        std::string key = ReadText(PathJoin(from.DataDir(), "data/update-devkey.pub"));
         while (!key.empty() && (key.back() == '\n' || key.back() == ' ')) key.pop_back();
         ASSERT_EQ(key.size(), 44u);
         setenv(kSigningKeyEnv, key.c_str(), 1);
@@ -97,6 +98,21 @@ TEST_F(UpdaterFlow, FullUpdateClosesDownloadsUnpacksAndStartsTheNewVersion) {
     // The new program is started, with no arguments.
     EXPECT_TRUE(test::WaitForText(starts, "v2 0\n"));
     EXPECT_EQ(ReadText(starts).find("v1"), std::string::npos);
+}
+
+TEST_F(UpdaterFlow, PackageOfTheVeryFolderTheUpdaterWritesIntoInstallsWhole) {
+    // As in the demo: the server offers the install tree itself, and the updater downloads
+    // into that tree before it asks for the signature.
+    orvi::test::DevServerProcess own({"--update-source", dir});
+    ASSERT_TRUE(own.Ok());
+    UseKeyOf(own);
+    auto before = Snapshot(dir);
+
+    EXPECT_EQ(RunUpdater({"OrviRun", own.WebBase() + "/update/Orvi.zip"}, dir, hooks), FlowEnd::Updated);
+
+    EXPECT_TRUE(boxes->Texts().empty()) << boxes->Texts()[0];
+    EXPECT_EQ(Snapshot(dir), before);  // the same programs, the package gone
+    EXPECT_TRUE(test::WaitForText(starts, "v1 0\n"));
 }
 
 TEST_F(UpdaterFlow, MessengerThatWillNotCloseIsAskedTenTimesAndNothingChanges) {

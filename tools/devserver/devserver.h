@@ -21,6 +21,7 @@ struct DevConfig {
     std::string organisation = "demo";  // "demo" or "generated:<users>:<departments>"
     std::string updateVersion;          // when set, the version reply announces this version
     std::string signingKeyFile;         // Ed25519 private key (PEM) that signs update packages
+    std::string updateSource;           // the install tree offered as Orvi.zip; empty: ../dist
 };
 
 struct DevContext {

@@ -2,10 +2,11 @@
 //
 //   orvi-devserver [--bind ADDR] [--web-port N] [--msg-port N] [--data-dir DIR]
 //                  [--port-file FILE] [--org demo|generated:USERS:DEPTS]
-//                  [--update-version V] [--signing-key FILE]
+//                  [--update-version V] [--signing-key FILE] [--update-source DIR]
 //
 // --update-version V makes the version reply offer an upgrade to V (this build's own
-// package) until a client has downloaded the package once.
+// package) until a client has downloaded the package once. --update-source DIR is the
+// install tree that package is made of (default: ../dist beside the server).
 // Ports 0 (the default) take any free port; the chosen ones are printed and written to
 // the port file. SIGINT or SIGTERM stops it.
 
@@ -35,7 +36,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: orvi-devserver [--bind ADDR] [--web-port N] [--msg-port N] [--data-dir DIR]\n"
                  "                      [--port-file FILE] [--org demo|generated:USERS:DEPTS]\n"
-                 "                      [--update-version V] [--signing-key FILE]\n");
+                 "                      [--update-version V] [--signing-key FILE] [--update-source DIR]\n");
     return 2;
 }
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
         else if (a == "--org") c.organisation = v;
         else if (a == "--update-version") c.updateVersion = v;
         else if (a == "--signing-key") c.signingKeyFile = v;
+        else if (a == "--update-source") c.updateSource = v;
         else return Usage();
     }
     if (c.dataDir.empty()) {

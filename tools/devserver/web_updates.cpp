@@ -9,9 +9,12 @@
 // A package <name>.zip is, first found first:
 //   1. the file <data>/updates/<name>.zip, served as it is;
 //   2. the folder <data>/updates/<name>/, zipped on request;
-//   3. for "Orvi": the install tree beside the server (../dist from its own folder),
-//      zipped on request, so that the demo offers the built programs as the upgrade.
-// Zipped folders are rebuilt when a file in them changes.
+//   3. for "Orvi": the install tree beside the server (../dist from its own folder, or
+//      --update-source), so that the demo offers the built programs as the upgrade.
+// A folder of <data>/updates is rebuilt when a file in it changes. The install tree is
+// zipped once, at its first request, and that package is served (and signed) for the
+// server's whole run: the updater writes its download into that very tree, and the
+// package and its signature must stay the bytes it began with.
 //
 // Test modes, in the path before the package name (the signature beside each is the
 // good one unless the mode says otherwise):
@@ -126,7 +129,7 @@ public:
         const std::string folder = orvi::PathJoin(updates, stem);
         if (fs::is_directory(folder, ec)) return Zipped(folder, stem);
         if (stem == "Orvi" && !defaultSource_.empty() && fs::is_directory(defaultSource_, ec))
-            return Zipped(defaultSource_, stem);
+            return Zipped(defaultSource_, stem, true);
         return {};
     }
 
@@ -156,7 +159,13 @@ private:
         std::string stamp;  // name, size, time and mode: a change of any of them rebuilds the package
     };
 
-    static std::vector<Item> List(const std::string& folder, std::string& fingerprint) {
+    // The updater's own names in the tree it updates: the download and its working folders.
+    static bool UpdaterWorkName(const std::string& rel, const std::string& stem) {
+        const std::string top = rel.substr(0, rel.find('/'));
+        return top == stem + ".zip" || top.rfind(".OrviRun-", 0) == 0;
+    }
+
+    static std::vector<Item> List(const std::string& folder, std::string& fingerprint, const std::string& stem) {
         std::vector<Item> items;
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::none, ec);
@@ -166,7 +175,7 @@ private:
             if (::lstat(p.c_str(), &st) != 0) continue;
             if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;  // links and the like are left out
             std::string rel = fs::relative(p, folder, ec).generic_string();
-            if (ec || rel.empty()) continue;
+            if (ec || rel.empty() || UpdaterWorkName(rel, stem)) continue;
             items.push_back({rel, p, S_ISDIR(st.st_mode),
                              rel + "|" + std::to_string(st.st_size) + "|" + std::to_string(st.st_mtim.tv_sec) + "." +
                                  std::to_string(st.st_mtim.tv_nsec) + "|" + std::to_string(st.st_mode) + "\n"});
@@ -211,11 +220,14 @@ private:
         return zipCloseFileInZip(zf) == ZIP_OK && ok;
     }
 
-    std::string Zipped(const std::string& folder, const std::string& stem) {
+    // The package of a folder; frozen: the first one built is kept whatever the folder
+    // holds later.
+    std::string Zipped(const std::string& folder, const std::string& stem, bool frozen = false) {
         std::lock_guard<std::mutex> lock(buildMutex_);
-        std::string fingerprint;
-        std::vector<Item> items = List(folder, fingerprint);
         auto it = built_.find(folder);
+        if (frozen && it != built_.end() && fs::exists(it->second.zipPath)) return it->second.zipPath;
+        std::string fingerprint;
+        std::vector<Item> items = List(folder, fingerprint, stem);
         if (it != built_.end() && it->second.fingerprint == fingerprint && fs::exists(it->second.zipPath))
             return it->second.zipPath;
         const std::string target = orvi::PathJoin(BuildDir(), stem + "-" + std::to_string(++serial_) + ".zip");
@@ -300,7 +312,8 @@ void RegisterUpdateRoutes(DevContext& ctx) {
         std::fprintf(stderr, "orvi-devserver: no signing key; update packages are not served\n");
         return;
     }
-    auto store = std::make_shared<UpdateStore>(ctx.config.dataDir, DefaultSource(), std::move(key));
+    const std::string source = ctx.config.updateSource.empty() ? DefaultSource() : ctx.config.updateSource;
+    auto store = std::make_shared<UpdateStore>(ctx.config.dataDir, source, std::move(key));
     const std::string pub = store->PublicKeyText();
     orvi::WriteFileAtomic(orvi::PathJoin(ctx.config.dataDir, "update-devkey.pub"), pub + "\n");
 

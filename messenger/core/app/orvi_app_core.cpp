@@ -7,6 +7,7 @@
 #include "messenger/core/app/app_messages.h"
 #include "messenger/core/app/app_windows.h"
 #include "messenger/core/app/version_check.h"
+#include "messenger/core/persist/image_cache.h"
 #include "messenger/core/protocol/commands.h"
 #include "platform/paths.h"
 #include "platform/random15.h"
@@ -43,9 +44,11 @@ COrviAppCore::COrviAppCore() : reconnectWait_(DefaultReconnectWait) {
     programFolder_ = GetProgramFolder();
     programFolderUrl_ = GetProgramFolderUrl();
     g_app.store(this);
+    SetProfileRootSource([this] { return ProfilePhotoRoot(); });
 }
 
 COrviAppCore::~COrviAppCore() {
+    SetProfileRootSource(nullptr);
     Shutdown();
     SaveAndClose();
     COrviAppCore* self = this;
@@ -97,6 +100,14 @@ void COrviAppCore::SetServerInfo(const CVersionInfo& info) {
 }
 
 std::string COrviAppCore::GetProfileRoot() const { return GetServerInfo().ProfileRoot; }
+std::string COrviAppCore::ProfilePhotoRoot() const {
+    const std::string root = GetProfileRoot();
+    if (root.rfind("http://", 0) == 0 || root.rfind("https://", 0) == 0) return root;
+    const std::string base = WebServerBaseUrl();
+    if (root.empty()) return base;
+    return base + (root.front() == '/' ? "" : "/") + root;
+}
+
 std::string COrviAppCore::GetDownloadUrl() const { return GetServerInfo().DownloadURL; }
 
 _ST_PHONE_INFO COrviAppCore::GetPhoneInfo() const {

@@ -146,6 +146,10 @@ public:
     CVersionInfo GetServerInfo() const;
     void SetServerInfo(const CVersionInfo& info);
     std::string GetProfileRoot() const;
+    // Where profile photos are fetched from (the image caches' root source, set at start):
+    // the server information's ProfileRoot when it is an http or https address, else
+    // that text below the web server base URL (the base alone before any version reply).
+    std::string ProfilePhotoRoot() const;
     std::string GetDownloadUrl() const;
     _ST_PHONE_INFO GetPhoneInfo() const;
 

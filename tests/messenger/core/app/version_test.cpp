@@ -9,6 +9,7 @@
 
 #include "messenger/core/app/company_list.h"
 #include "messenger/core/app/version_check.h"
+#include "messenger/core/persist/image_cache.h"
 #include "platform/paths.h"
 #include "shared/file_util.h"
 #include "tests/messenger/core/app/core_peer.h"
@@ -107,6 +108,28 @@ TEST(VersionCheck, CompanyAndLoginAreUrlEncoded) {
               "http://h/pub/verinfo.aspx?p_device_type=P&p_comp_group_type=C&p_comp_group_code=A%26B&p_login_id=x%20y");
 }
 
+
+TEST(VersionCheck, ProfilePhotosComeFromTheServersRootOrBelowTheWebBase) {
+    CoreFixture f(false);
+    setenv("ORVI_WEB_BASE", "http://web.example:8080/", 1);
+    const struct {
+        const char* profileRoot;
+        const char* root;
+    } cases[] = {
+        {"", "http://web.example:8080"},  // before any version reply
+        {"http://pics.example/p/", "http://pics.example/p/"},
+        {"https://pics.example/p/", "https://pics.example/p/"},
+        {"/upload/profile/", "http://web.example:8080/upload/profile/"},
+        {"upload/profile/", "http://web.example:8080/upload/profile/"},
+    };
+    for (const auto& c : cases) {
+        CVersionInfo info = f.app->GetServerInfo();
+        info.ProfileRoot = c.profileRoot;
+        f.app->SetServerInfo(info);
+        EXPECT_EQ(CurrentProfileRoot(), c.root) << c.profileRoot;  // what the picture caches fetch from
+    }
+    unsetenv("ORVI_WEB_BASE");
+}
 
 TEST(Upgrade, InstallUrlReachesTheUpdaterAsOneArgument) {
     CoreFixture f(false);
