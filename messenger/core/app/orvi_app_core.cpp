@@ -316,11 +316,41 @@ int COrviAppCore::CheckServerVersion(std::string& errors, const std::string& com
     return result;
 }
 
+std::shared_ptr<COrviAppCore::VersionCheckRun> COrviAppCore::StartVersionCheck(const std::string& companyCode,
+                                                                              const std::string& loginId,
+                                                                              const WindowHandle& target,
+                                                                              unsigned message) {
+    static std::atomic<unsigned> numbers{0};
+    auto run = std::make_shared<VersionCheckRun>();
+    run->number = ++numbers;
+    run->info = GetServerInfo();
+    const std::string webBase = WebServerBaseUrl();
+    const std::string updateDir = GetUpdateDir();
+    run->worker = CreateSafeThread([run, webBase, updateDir, companyCode, loginId, target, message]() -> std::uint32_t {
+        run->result = CheckServerVersionAt(webBase, updateDir, companyCode, loginId, run->info, run->errors);
+        run->done = true;
+        PostToWindow(target, message, run->number, 0);
+        return 0;
+    });
+    if (!run->worker) return nullptr;
+    return run;
+}
+
+bool COrviAppCore::FinishVersionCheck(const VersionCheckRun& run, int* checkResult, std::string& errors) {
+    if (checkResult) *checkResult = run.result;
+    if (!run.errors.empty()) AppendErrorText(errors, run.errors);
+    if (run.result >= 0) SetServerInfo(run.info);
+    return run.result == 1 && OfferUpgrade();
+}
+
 bool COrviAppCore::CheckVersionAndPrompt(const std::string& companyCode, const std::string& loginId,
                                          int* checkResult, std::string& errors) {
     const int result = CheckServerVersion(errors, companyCode, loginId);
     if (checkResult) *checkResult = result;
-    if (result != 1) return false;
+    return result == 1 && OfferUpgrade();
+}
+
+bool COrviAppCore::OfferUpgrade() {
     if (GetServerInfo().InstallURL.empty()) {
         // Nothing to install: say so and go on with this version.
         ShowCoreMessage("업데이트 실행 정보가 없습니다");

@@ -106,6 +106,24 @@ public:
     void ApplyMainWindowStoreUpdates(CNvPacket& packet);
 
     // ---- version check and upgrade ----
+    // One version check on a worker. The worker fills result, info and errors, sets done
+    // and then posts the message given to StartVersionCheck (wParam the run's number);
+    // nothing of the application is touched there.
+    struct VersionCheckRun {
+        unsigned number = 0;
+        std::atomic<bool> done{false};
+        int result = -1;  // as CheckServerVersion
+        CVersionInfo info;
+        std::string errors;
+        SafeThreadHandle worker;
+    };
+    // Starts the check of the version reply on a worker; null when no worker starts.
+    // RequestStop on the run's worker ends its download at the next block.
+    std::shared_ptr<VersionCheckRun> StartVersionCheck(const std::string& companyCode, const std::string& loginId,
+                                                       const WindowHandle& target, unsigned message);
+    // On the UI thread, for a finished run: the server information it read is stored
+    // (unless it failed) and the upgrade is offered as CheckVersionAndPrompt does.
+    bool FinishVersionCheck(const VersionCheckRun& run, int* checkResult, std::string& errors);
     int CheckServerVersion(std::string& errors, const std::string& companyCode, const std::string& loginId);
     // Runs the check (result in *checkResult) and, when the version differs, asks
     // whether to upgrade and starts the updater on Yes. True when an upgrade was offered.
@@ -114,6 +132,8 @@ public:
     // Starts the updater with the install URL as its one argument and ends the
     // messenger; false (the messenger goes on, the failure shown) when it cannot start.
     bool StartUpdater();
+    // The question after a check that found another version; true when it was asked.
+    bool OfferUpgrade();
     // Ends the program from any thread: the login dialog's close command, then IDOK to
     // the sign-in controller.
     void CloseAndQuit();

@@ -22,10 +22,12 @@ void ApplyCompanyLines(COrviAppCore& app, const std::vector<std::string>& lines)
 
 }  // namespace
 
-CSignInController::CSignInController(COrviAppCore& app, IMessengerWindows& windows) : app_(app), windows_(windows) {}
+CSignInController::CSignInController(COrviAppCore& app, IMessengerWindows& windows)
+    : app_(app), windows_(windows), versionCheckLimitMs_(kVersionCheckLimitMs) {}
 
 CSignInController::~CSignInController() {
     DetachHandle();
+    StopVersionCheck();
     Stop();
 }
 
@@ -53,6 +55,7 @@ LRESULT CSignInController::OnWindowMessage(unsigned message, WPARAM wParam, LPAR
         case WM_COMPANY_READY: RunLoginStateMachine(); return 0;
         case WM_DOWNLOAD_FAILED: PostToWindow(GetTargetHandle(), WM_RETRY_START, 0, 0); return 0;
         case WM_RETRY_START: StartTimer(TIMER_RETRY_COMPANY, kRetryCompanyMs); return 0;
+        case WM_VERSION_CHECKED: OnVersionChecked(static_cast<unsigned>(wParam)); return 0;
         case WM_TRAY_MENU: ShowTrayMenu(); return 0;
         case WM_TIMER:
             if (static_cast<int>(wParam) == TIMER_RETRY_START) {
@@ -61,6 +64,8 @@ LRESULT CSignInController::OnWindowMessage(unsigned message, WPARAM wParam, LPAR
             } else if (static_cast<int>(wParam) == TIMER_RETRY_COMPANY) {
                 KillTimer(TIMER_RETRY_COMPANY);
                 StartSession();
+            } else if (static_cast<int>(wParam) == TIMER_VERSION_CHECK) {
+                OnVersionCheckTimeUp();
             }
             return 0;
         case WM_COMMAND:
@@ -122,19 +127,53 @@ void CSignInController::RunLoginStateMachine() {
         LoginDialogPath(false);
         return;
     }
+    if (versionCheck_) return;  // one check at a time; its end goes on from here
     SetTrayTip(StatusTipText(CONN_NETWORK));
-    int result = 0;
-    std::string errors;
-    if (app_.CheckVersionAndPrompt(a.companyCode, a.loginId, &result, errors)) return;
-    if (ended_) return;
-    if (result < 0) {
-        SetTrayTip(StatusTipText(CONN_NETWORK_RETRY));
-        StartTimer(TIMER_RETRY_START, kRetryStartMs);
+    // The check waits for the web server: on a worker, so that the tray, the second
+    // start's hand-over and the updater's close request are served meanwhile.
+    versionCheck_ = app_.StartVersionCheck(a.companyCode, a.loginId, GetTargetHandle(), WM_VERSION_CHECKED);
+    if (!versionCheck_) {
+        RetryStartLater();
         return;
     }
+    StartTimer(TIMER_VERSION_CHECK, versionCheckLimitMs_);
+}
+
+void CSignInController::OnVersionChecked(unsigned number) {
+    if (!versionCheck_ || versionCheck_->number != number || !versionCheck_->done) return;  // given up meanwhile
+    KillTimer(TIMER_VERSION_CHECK);
+    const std::shared_ptr<COrviAppCore::VersionCheckRun> run = std::move(versionCheck_);
+    versionCheck_.reset();
+    int result = 0;
+    std::string errors;  // not shown on this path
+    if (app_.FinishVersionCheck(*run, &result, errors)) return;
+    if (ended_) return;
+    if (result < 0) {
+        RetryStartLater();
+        return;
+    }
+    const MyInfoData a = app_.account.Snapshot();
     SetTrayTip(StatusTipText(CONN_CONNECTING));
     app_.freshLogin = 1;
     app_.Login(a.companyCode, a.loginId, a.password);
+}
+
+void CSignInController::OnVersionCheckTimeUp() {
+    KillTimer(TIMER_VERSION_CHECK);
+    if (!versionCheck_) return;
+    DebugPrint("SIGNIN", "version check given up after %d ms", versionCheckLimitMs_);
+    StopVersionCheck();
+    RetryStartLater();
+}
+
+void CSignInController::StopVersionCheck() {
+    if (versionCheck_) versionCheck_->worker.RequestStop();
+    versionCheck_.reset();
+}
+
+void CSignInController::RetryStartLater() {
+    SetTrayTip(StatusTipText(CONN_NETWORK_RETRY));
+    StartTimer(TIMER_RETRY_START, kRetryStartMs);
 }
 
 void CSignInController::LoginDialogPath(bool alwaysCreateMain) {
@@ -196,6 +235,8 @@ void CSignInController::End(int result) {
     endResult_ = result;
     KillTimer(TIMER_RETRY_START);
     KillTimer(TIMER_RETRY_COMPANY);
+    KillTimer(TIMER_VERSION_CHECK);
+    StopVersionCheck();
     if (GetControllerWindow() == GetTargetHandle()) SetControllerWindow(WindowHandle());
     // The title stays findable until the window is destroyed, so that the link can still
     // answer the command that ended it.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "messenger/core/app/app_messages.h"
+#include "messenger/core/app/orvi_app_core.h"
 #include "platform/messages.h"
 #include "platform/single_instance.h"
 #include "platform/window_link.h"
@@ -65,6 +66,9 @@ public:
     void ShowStatusTip(int code);
     bool Ended() const { return ended_; }
     int EndResult() const { return endResult_; }
+    // How long the version check of the automatic login may take (default
+    // kVersionCheckLimitMs); for tests.
+    void SetVersionCheckLimit(int ms) { versionCheckLimitMs_ = ms; }
 
 protected:
     // ---- toolkit hooks ----
@@ -77,6 +81,10 @@ protected:
 
 private:
     void LoginDialogPath(bool alwaysCreateMain);
+    void OnVersionChecked(unsigned number);
+    void OnVersionCheckTimeUp();
+    void StopVersionCheck();
+    void RetryStartLater();
     void ForwardToMainWindow(int id);
     void End(int result);
 
@@ -86,11 +94,19 @@ private:
     bool ended_ = false;
     int endResult_ = 0;
     bool inLoginDialog_ = false;
+    std::shared_ptr<COrviAppCore::VersionCheckRun> versionCheck_;  // the check under way
+    int versionCheckLimitMs_;
 };
 
 // Internal timer of the controller: the short wait before a company-list retry.
 inline constexpr int TIMER_RETRY_COMPANY = 4201;
 inline constexpr int kRetryCompanyMs = 1000;
+// The version check of the automatic login runs on a worker; its end comes back as
+// WM_VERSION_CHECKED (wParam the run's number). A check that has not ended after
+// kVersionCheckLimitMs (timer 4202) is given up as a failed one.
+inline constexpr unsigned WM_VERSION_CHECKED = WM_USER + 1040;  // 2064
+inline constexpr int TIMER_VERSION_CHECK = 4202;
+inline constexpr int kVersionCheckLimitMs = 30000;
 
 // The single-instance test of the messenger. True when this process now holds the
 // instance; otherwise the running instance's controller has been sent command 32804

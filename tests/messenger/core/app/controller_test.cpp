@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <thread>
 
 #include "messenger/core/app/app_messages.h"
 #include "messenger/core/app/app_windows.h"
 #include "messenger/core/app/signin_controller.h"
 #include "messenger/core/protocol/commands.h"
+#include "platform/window_link.h"
 #include "platform/worker.h"
 #include "tests/messenger/core/app/core_peer.h"
 
@@ -28,6 +31,11 @@ public:
         });
         server_.Get("/pub/verinfo.aspx", [this](const httplib::Request&, httplib::Response& res) {
             ++versionRequests;
+            {
+                // A server that accepted the request and does not answer until released.
+                std::unique_lock<std::mutex> lock(stallMutex_);
+                stallCv_.wait(lock, [this] { return !versionStalls; });
+            }
             if (versionFails) {
                 res.status = 500;
                 return;
@@ -39,8 +47,18 @@ public:
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ~TestWeb() {
+        Release();
         server_.stop();
         thread_.join();
+    }
+    void Stall() {
+        std::lock_guard<std::mutex> lock(stallMutex_);
+        versionStalls = true;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(stallMutex_);
+        versionStalls = false;
+        stallCv_.notify_all();
     }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
     std::atomic<int> companyRequests{0}, versionRequests{0};
@@ -50,6 +68,9 @@ private:
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
+    std::mutex stallMutex_;
+    std::condition_variable stallCv_;
+    bool versionStalls = false;
 };
 
 class Windows : public IMessengerWindows {
@@ -79,6 +100,12 @@ public:
     using CSignInController::CSignInController;
     ~Controller() override { DetachHandle(); }
     std::vector<std::pair<int, int>> started;  // (id, ms)
+    // The time of the last start of timer id; 0 when it never started.
+    int Started(int id) const {
+        for (auto it = started.rbegin(); it != started.rend(); ++it)
+            if (it->first == id) return it->second;
+        return 0;
+    }
     std::vector<int> killed;
     std::vector<std::string> tips;
     int modalEnds = 0;
@@ -151,16 +178,48 @@ TEST(Controller, FailedVersionCheckRetriesTheWholeStartAfterTenSeconds) {
     Rig r(true);
     r.web.versionFails = true;
     ASSERT_TRUE(r.controller->Start());
-    ASSERT_TRUE(r.f.Pump([&] { return !r.controller->started.empty(); }));
-    EXPECT_EQ(r.controller->started[0], std::make_pair(TIMER_RETRY_START, kRetryStartMs));
+    ASSERT_TRUE(r.f.Pump([&] { return r.controller->Started(TIMER_RETRY_START) > 0; }));
+    EXPECT_EQ(r.controller->Started(TIMER_RETRY_START), kRetryStartMs);
+    EXPECT_EQ(r.controller->Started(TIMER_VERSION_CHECK), kVersionCheckLimitMs);
     EXPECT_EQ(r.controller->tips.back(), "네트워크 연결실패 : 10초후에 다시 시도합니다.");
     EXPECT_TRUE(r.f.boxes->Texts().empty());  // nothing shown on this path
     EXPECT_EQ(r.f.peer.Accepted(), 0);
     r.web.versionFails = false;
     PostToWindow(r.controller->GetTargetHandle(), WM_TIMER, TIMER_RETRY_START, 0);
     ASSERT_TRUE(r.f.Pump([&] { return r.f.peer.Count(CMD_HELLO, SUB_HELLO_REQUEST) >= 1; }));
-    EXPECT_EQ(r.controller->killed.front(), TIMER_RETRY_START);
+    EXPECT_NE(std::find(r.controller->killed.begin(), r.controller->killed.end(), TIMER_RETRY_START),
+              r.controller->killed.end());
     EXPECT_EQ(r.web.companyRequests.load(), 2);
+}
+
+TEST(Controller, StalledVersionCheckLeavesTheUiThreadFreeAndIsGivenUp) {
+    Rig r(true);
+    r.web.Stall();
+    ASSERT_TRUE(r.controller->Start());
+    ASSERT_TRUE(r.f.Pump([&] { return r.web.versionRequests.load() == 1; }));
+    // Another program's message to the controller is answered while the web server sits
+    // on the request (the UI thread runs only inside Pump).
+    std::atomic<bool> answered{false};
+    std::thread other([&] {
+        const char byte = 1;
+        answered = SendLinkCopyData(kControllerClass, kControllerTitle, 0, 7, &byte, 1);
+    });
+    const bool pumped = r.f.Pump([&] { return answered.load(); });
+    other.join();
+    EXPECT_TRUE(pumped && answered.load());
+    EXPECT_EQ(r.controller->Started(TIMER_VERSION_CHECK), kVersionCheckLimitMs);
+    EXPECT_EQ(r.controller->Started(TIMER_RETRY_START), 0);
+
+    // The limit runs out: a failed check, retried as any other.
+    PostToWindow(r.controller->GetTargetHandle(), WM_TIMER, TIMER_VERSION_CHECK, 0);
+    ASSERT_TRUE(r.f.Pump([&] { return r.controller->Started(TIMER_RETRY_START) > 0; }));
+    EXPECT_EQ(r.controller->tips.back(), "네트워크 연결실패 : 10초후에 다시 시도합니다.");
+    // The answer that comes late is not acted on.
+    r.web.Release();
+    r.f.ui->RunFor(300);
+    EXPECT_EQ(r.f.peer.Count(CMD_HELLO, SUB_HELLO_REQUEST), 0);
+    EXPECT_EQ(r.f.app->loginPending.load(), 0);
+    EXPECT_TRUE(r.f.boxes->Texts().empty());
 }
 
 TEST(Controller, CompanyListFailureRetriesAfterASecond) {
