@@ -14,18 +14,36 @@
 
 #include "messenger/core/app/app_windows.h"
 #include "messenger/core/persist/registry_access.h"
+#include "messenger/core/protocol/commands.h"
 #include "messenger/core/protocol/packet.h"
 
 namespace orvi::test {
 
 // ---- FakeMainWindow ----
 
+namespace {
+
+// "" when the packet is a server packet of the command table with the table's fields.
+std::string TableMismatch(const CNvPacket& p) {
+    if (p.SubCode() == SUB_ERROR) return std::string();
+    const SubCodeEntry* row = FindSubCode(p.Command(), p.SubCode());
+    const int n = p.GetFieldCount();
+    const bool fits = row && row->direction != Direction::kToServer &&
+                      (!row->fields.known || (row->fields.list ? n >= row->fields.fixed : n == row->fields.fixed));
+    if (fits) return std::string();
+    return std::to_string(p.Command()) + "/" + std::to_string(p.SubCode()) + ": " + std::to_string(n) + " fields";
+}
+
+}  // namespace
+
 LRESULT FakeMainWindow::OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_APP_NOTICE && wParam == NOTICE_PACKET && lParam) {
         auto* p = reinterpret_cast<CNvPacket*>(lParam);
+        const std::string off = TableMismatch(*p);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             words_.push_back(p->CommandWord());
+            if (!off.empty()) offTable_.push_back(off);
         }
         app_.ApplyMainWindowStoreUpdates(*p);
     } else if (message == WM_COMMAND) {
@@ -37,6 +55,11 @@ LRESULT FakeMainWindow::OnWindowMessage(unsigned message, WPARAM wParam, LPARAM 
 std::vector<std::uint32_t> FakeMainWindow::Commands() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return words_;
+}
+
+std::vector<std::string> FakeMainWindow::OffTable() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return offTable_;
 }
 
 int FakeMainWindow::Count(std::uint16_t command, std::uint16_t sub) const {

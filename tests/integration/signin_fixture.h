@@ -30,6 +30,9 @@ public:
 
     std::vector<std::uint32_t> Commands() const;
     int Count(std::uint16_t command, std::uint16_t sub) const;
+    // The packets that the command table does not know as server packets, or whose field
+    // count does not fit the table's: "<command>/<sub-code>: <fields> fields".
+    std::vector<std::string> OffTable() const;
     int restores = 0;
     std::vector<int> commands;  // WM_COMMAND ids
 
@@ -37,6 +40,7 @@ private:
     COrviAppCore& app_;
     mutable std::mutex mutex_;
     std::vector<std::uint32_t> words_;
+    std::vector<std::string> offTable_;
 };
 
 class TestWindows : public IMessengerWindows {

@@ -34,15 +34,25 @@ bool IsSubsequence(const std::vector<W>& seq, const std::vector<W>& of) {
 }
 
 std::vector<W> LoginChain() {
-    return {MakeCommandWord(CMD_HELLO, SUB_HELLO_READY),        MakeCommandWord(CMD_LOGIN, SUB_LOGIN_ACCEPTED),
-            MakeCommandWord(CMD_LOGIN, SUB_LOGIN_PHONE_INFO),      MakeCommandWord(CMD_PROFILE, SUB_PROFILE_SETTINGS_REPLY),
-            MakeCommandWord(CMD_CALL_SETTING, SUB_CALL_SETTING_REPLY), MakeCommandWord(CMD_ORG_LIST, SUB_ORG_LIST_USERS),
-            MakeCommandWord(CMD_ORG_LIST, SUB_ORG_LIST_DEPTS),     MakeCommandWord(CMD_ORG_LIST, SUB_ORG_LIST_LINKS),
-            MakeCommandWord(CMD_ORG_LIST, SUB_ORG_LIST_END),     MakeCommandWord(CMD_BUDDY_LIST, SUB_BUDDY_LIST_BUDDIES),
-            MakeCommandWord(CMD_BUDDY_LIST, SUB_BUDDY_LIST_USERS),  MakeCommandWord(CMD_BUDDY_LIST, SUB_BUDDY_LIST_USERS_END),
-            MakeCommandWord(CMD_CONTACT_LIST, SUB_CONTACT_LIST_CONTACTS), MakeCommandWord(CMD_CONTACT_LIST, SUB_CONTACT_LIST_END),
-            MakeCommandWord(CMD_ROOM_LIST, SUB_ROOM_LIST_ROOMS),    MakeCommandWord(CMD_ROOM_LIST, SUB_ROOM_LIST_MEMBERS),
-            MakeCommandWord(CMD_ROOM_LIST, SUB_ROOM_LIST_END)};
+    return {
+        MakeCommandWord(CMD_HELLO, SUB_HELLO_READY),
+        MakeCommandWord(CMD_LOGIN, SUB_LOGIN_ACCEPTED),
+        MakeCommandWord(CMD_LOGIN, SUB_LOGIN_PHONE_INFO),
+        MakeCommandWord(CMD_PROFILE, SUB_PROFILE_SETTINGS_REPLY),
+        MakeCommandWord(CMD_CALL_SETTING, SUB_CALL_SETTING_REPLY),
+        MakeCommandWord(CMD_ORG_LIST, SUB_ORG_LIST_USERS),
+        MakeCommandWord(CMD_ORG_LIST, SUB_ORG_LIST_DEPTS),
+        MakeCommandWord(CMD_ORG_LIST, SUB_ORG_LIST_LINKS),
+        MakeCommandWord(CMD_ORG_LIST, SUB_ORG_LIST_END),
+        MakeCommandWord(CMD_BUDDY_LIST, SUB_BUDDY_LIST_BUDDIES),
+        MakeCommandWord(CMD_BUDDY_LIST, SUB_BUDDY_LIST_USERS),
+        MakeCommandWord(CMD_BUDDY_LIST, SUB_BUDDY_LIST_USERS_END),
+        MakeCommandWord(CMD_CONTACT_LIST, SUB_CONTACT_LIST_CONTACTS),
+        MakeCommandWord(CMD_CONTACT_LIST, SUB_CONTACT_LIST_END),
+        MakeCommandWord(CMD_ROOM_LIST, SUB_ROOM_LIST_ROOMS),
+        MakeCommandWord(CMD_ROOM_LIST, SUB_ROOM_LIST_MEMBERS),
+        MakeCommandWord(CMD_ROOM_LIST, SUB_ROOM_LIST_END),
+    };
 }
 
 bool Contains(const std::vector<std::string>& texts, const std::string& text) {
@@ -64,6 +74,8 @@ TEST(SignIn, SavedAccountRunsTheWholeChainIntoTheStores) {
     ASSERT_FALSE(words.empty());
     EXPECT_EQ(words.front(), MakeCommandWord(CMD_HELLO, SUB_HELLO_READY));
     EXPECT_TRUE(IsSubsequence(LoginChain(), words));
+    // Every one of them is a server sub-code of the command table with its fields.
+    EXPECT_EQ(main.OffTable(), std::vector<std::string>());
     EXPECT_EQ(app.cipher.Id(), 1);
     EXPECT_EQ(app.loginBusy.load(), 0);
     EXPECT_EQ(app.freshLogin.load(), 0);
