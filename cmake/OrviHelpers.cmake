@@ -16,7 +16,9 @@ endif()
 
 if(ORVI_FUZZ)
   # Coverage for every library the fuzzers link; the fuzzer main comes with each target.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # An undefined-behaviour report ends the run like a crash, so the fuzzer keeps it.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_custom_target(fuzzers)
 endif()

@@ -54,6 +54,15 @@ if [ $upgrade -eq 1 ]; then
   echo "demo: the server offers an upgrade; accept it in the messenger to see the updater at work"
 fi
 
+# The programs run in the Korean locale, so the softphone shows its Korean texts as its
+# users see them (install-deps makes the locale when it is missing).
+if locale -a 2>/dev/null | grep -qix 'ko_KR.utf8'; then
+  export LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8
+  unset LANGUAGE LC_MESSAGES
+else
+  echo "demo: the ko_KR.UTF-8 locale is missing; the programs follow the current locale"
+fi
+
 started=0
 if [ -x "$dist/Orvi" ]; then
   # The demo account (the demo organisation's 김민준 과장) signs in by itself.

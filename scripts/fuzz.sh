@@ -15,6 +15,9 @@ if [ ${#fuzzers[@]} -eq 0 ]; then
   echo "fuzz: no fuzz targets yet"
   exit 0
 fi
+# Any sanitizer report fails the run (libFuzzer keeps the input as an artifact).
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export ASAN_OPTIONS="halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 pids=()
 for f in "${fuzzers[@]}"; do
   name="$(basename "$f")"

@@ -13,6 +13,7 @@ PKGS=(
   libcpp-httplib-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth openbox fonts-nanum
+  locales dbus-daemon libglib2.0-bin
 
 )
 # Node.js may come from elsewhere than Debian (with its own npm); only add Debian's when none is there.
@@ -32,6 +33,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The demo runs the programs in the Korean locale, as their users have them.
+if ! locale -a 2>/dev/null | grep -qix 'ko_KR.utf8'; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO localedef -i ko_KR -f UTF-8 ko_KR.UTF-8 || echo "install-deps: could not make the ko_KR.UTF-8 locale" >&2
 fi
 
 # Page scripts, pinned by package-lock.json.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -155,12 +158,22 @@ TEST_F(FileUtilTest, RunAsAdminReportsAMissingProgram) {
 TEST_F(FileUtilTest, SystemQueries) {
     EXPECT_TRUE(IsVistaOrLater());
     EXPECT_FALSE(IsIEProtectedMode());
-    std::string ip = GetLocalIPAddress();
-    if (!ip.empty()) {
-        EXPECT_TRUE(std::regex_match(ip, std::regex(R"(\d+\.\d+\.\d+\.\d+)"))) << ip;
+    // The host name's first IPv4 address, as the older resolver names it; empty only
+    // when the name has none.
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    std::string expected;
+    if (hostent* h = ::gethostbyname(host); h && h->h_addrtype == AF_INET && h->h_addr_list[0]) {
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, h->h_addr_list[0], text, sizeof text);
+        expected = text;
     }
+    const std::string ip = GetLocalIPAddress();
+    EXPECT_EQ(ip, expected);
+    EXPECT_EQ(ip.empty(), expected.empty());
+    EXPECT_TRUE(ip.empty() || std::regex_match(ip, std::regex(R"(\d+\.\d+\.\d+\.\d+)"))) << ip;
     EXPECT_FALSE(IsValidWindow(WindowHandle()));
-    BusyWait(0, 1000);
+    BusyWait(0, 1000);  // returns (a plain count)
 }
 
 }  // namespace

@@ -235,16 +235,15 @@ TEST_F(SoftphoneWindowTest, TheTrayIconPathWorksWithoutATray) {
     std::printf("tray available: %d, icon enabled: %d\n", CTrayIcon::IsAvailable() ? 1 : 0,
                 dlg->Tray().Enabled() ? 1 : 0);
     EXPECT_TRUE(dlg->IsShown());
-    if (dlg->Tray().Enabled()) {
-        EXPECT_EQ(dlg->Tray().GetTipText(), "ORVIVoice");
-        EXPECT_EQ(dlg->Tray().Id(), kTrayIconId);
-        // Hide to the tray; a double click on the icon brings the window back.
-        wxCommandEvent hide(wxEVT_BUTTON, IDC_BTN_HIDE);
-        dlg->ProcessWindowEvent(hide);
-        EXPECT_FALSE(dlg->IsShown());
-        dlg->Tray().SimulateMouse(WM_LBUTTONDBLCLK);
-        EXPECT_TRUE(PumpUntil([&] { return dlg->IsShown(); }, 2000));
-    }
+    ASSERT_TRUE(dlg->Tray().Enabled());
+    EXPECT_EQ(dlg->Tray().GetTipText(), "ORVIVoice");
+    EXPECT_EQ(dlg->Tray().Id(), kTrayIconId);
+    // Hide to the tray; a double click on the icon brings the window back.
+    wxCommandEvent hide(wxEVT_BUTTON, IDC_BTN_HIDE);
+    dlg->ProcessWindowEvent(hide);
+    EXPECT_FALSE(dlg->IsShown());
+    dlg->Tray().SimulateMouse(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(PumpUntil([&] { return dlg->IsShown(); }, 2000));
     // Another icon id is not ours.
     EXPECT_EQ(dlg->OnWindowMessage(WM_TRAY_NOTIFY, 7, WM_LBUTTONDBLCLK), 0);
 
@@ -254,19 +253,18 @@ TEST_F(SoftphoneWindowTest, TheTrayIconPathWorksWithoutATray) {
     EXPECT_FALSE(none.SetTipText("y"));
     EXPECT_EQ(none.GetTipText(), "");
     CTrayIcon icon;
-    if (icon.Create(dlg, WM_TRAY_NOTIFY, std::string(200, 't'), LoadAppIcon(16), 9)) {
-        EXPECT_EQ(icon.GetTipText(), std::string(127, 't'));
-        icon.ShowIcon();  // not hidden: nothing
-        EXPECT_FALSE(icon.Hidden());
-        icon.HideIcon();
-        icon.HideIcon();
-        EXPECT_TRUE(icon.Hidden());
-        icon.ShowIcon();
-        EXPECT_FALSE(icon.Hidden());
-        icon.RemoveIcon();
-        EXPECT_FALSE(icon.GetIcon().IsOk());
-        EXPECT_EQ(icon.GetTipText(), "");
-    }
+    ASSERT_TRUE(icon.Create(dlg, WM_TRAY_NOTIFY, std::string(200, 't'), LoadAppIcon(16), 9));
+    EXPECT_EQ(icon.GetTipText(), std::string(127, 't'));
+    icon.ShowIcon();  // not hidden: nothing
+    EXPECT_FALSE(icon.Hidden());
+    icon.HideIcon();
+    icon.HideIcon();
+    EXPECT_TRUE(icon.Hidden());
+    icon.ShowIcon();
+    EXPECT_FALSE(icon.Hidden());
+    icon.RemoveIcon();
+    EXPECT_FALSE(icon.GetIcon().IsOk());
+    EXPECT_EQ(icon.GetTipText(), "");
     EXPECT_EQ(TrimTrayTip(std::string(60, 'a') + std::string(100, 'b')).size(), 127u);
 }
 

@@ -229,11 +229,15 @@ TEST(Controller, CompanyListFailureRetriesAfterASecond) {
     ASSERT_TRUE(r.f.Pump([&] { return !r.controller->started.empty(); }));
     EXPECT_EQ(r.controller->started[0], std::make_pair(TIMER_RETRY_COMPANY, kRetryCompanyMs));
     EXPECT_EQ(r.f.peer.Accepted(), 0);
+    // A failed list is told by the retry alone: no box (the download runs silent).
+    r.f.ui->RunFor(50);
+    EXPECT_EQ(r.f.boxes->Count(), 0u) << (r.f.boxes->Count() ? r.f.boxes->Texts()[0] : "");
     const int before = r.web.companyRequests.load();
     r.web.companyFails = false;
     r.controller->OnWindowMessage(WM_TIMER, TIMER_RETRY_COMPANY, 0);
     ASSERT_TRUE(r.f.Pump([&] { return r.f.peer.Count(CMD_HELLO, SUB_HELLO_REQUEST) >= 1; }));
     EXPECT_EQ(r.web.companyRequests.load(), before + 1);
+    EXPECT_EQ(r.f.boxes->Count(), 0u);
 }
 
 TEST(Controller, OpenWaitsForTheSignInThenCreatesAndRestores) {

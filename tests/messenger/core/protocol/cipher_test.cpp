@@ -99,10 +99,8 @@ TEST(BlockCipher, SizesKeysAndFailures) {
     ASSERT_EQ(c, 16);
     Bytes before(buf, buf + 16);
     std::uint8_t other[16] = {9};
-    int p = BlockDecrypt(other, 16, iv, buf, 16, buf);
-    if (p == 0) {
-        EXPECT_EQ(Bytes(buf, buf + 16), before);
-    }
+    EXPECT_EQ(BlockDecrypt(other, 16, iv, buf, 16, buf), 0);
+    EXPECT_EQ(Bytes(buf, buf + 16), before);
 }
 
 TEST(BlockCipher, Pbkdf2Sha256KnownAnswer) {
@@ -177,7 +175,10 @@ TEST(LoginPassword, FieldIsTheCp949PasswordEncipheredUnderItsOwnKey) {
     std::string back;
     EXPECT_TRUE(DecodeLoginPasswordField(field, key, &back));
     EXPECT_EQ(back, u8"시험pass1");
-    EXPECT_FALSE(DecodeLoginPasswordField(field, MakeSessionKey("other"), &back) && back == u8"시험pass1");
+    // Another key does not give the password back (its padding does not check out).
+    back = "untouched";
+    EXPECT_FALSE(DecodeLoginPasswordField(field, MakeSessionKey("other"), &back));
+    EXPECT_NE(back, u8"시험pass1");
     EXPECT_FALSE(DecodeLoginPasswordField("", key, &back));
 
     EXPECT_FALSE(MakeLoginPasswordField("", &key, &field));
@@ -280,10 +281,9 @@ TEST(PayloadCipher, ReceiveRule) {
     {  // a payload that does not decipher is left as it came
         auto q = ThroughFrame(sent);
         Bytes before(q->Start(), q->Start() + 44);
-        EXPECT_FALSE(DecipherPacket(*q, 1, MakeSessionKey("wrong")) && q->GetString(0) == "room");
-        if (q->LengthField() == 44) {
-            EXPECT_EQ(Bytes(q->Start(), q->Start() + 44), before);
-        }
+        EXPECT_FALSE(DecipherPacket(*q, 1, MakeSessionKey("wrong")));
+        EXPECT_EQ(Bytes(q->Start(), q->Start() + 44), before);
+        EXPECT_NE(q->GetString(0), "room");
     }
 }
 

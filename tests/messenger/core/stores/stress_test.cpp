@@ -59,7 +59,7 @@ void SocketThread(Stores& s, std::atomic<bool>& done) {
         }
         s.rooms.SortByTime();
         s.status.SetUserStatusInfo(b, round % 2 ? "O" : "A", "", "X");
-        s.status.AppendStInfo({std::to_string(b), "N", "X", "X", "X"});
+        s.status.ReplaceStInfo({std::to_string(b), "N", "X", "X", "X"});  // as every buddy list does
 
         if (round % 50 == 49) {  // sign-out and sign-in again
             s.rooms.RemoveAll();
@@ -102,8 +102,10 @@ void UiThread(Stores& s, std::atomic<bool>& done, std::atomic<int>& torn) {
         }
         s.rooms.FindRoomByMembers("M", CNvUIntArray{static_cast<unsigned>(seq)});
         s.rooms.Rooms().ForEach([](const std::shared_ptr<CRoomObj>& r) { r->GetLastMsgTime(); });
+        // Every record read whole through the store's walk as well.
         s.org.Users().ForEach([&](const std::shared_ptr<CUserObj>& u) {
-            if (u->name.size() != u->name.size()) ++torn;
+            RecordGuard g = u->Guard();
+            if (u->name.substr(1) != u->email.substr(1)) ++torn;
         });
 
         // The chat windows' referrer lists against the buddy store being written.
@@ -134,6 +136,7 @@ TEST(StoresStressTest, SocketThreadWritesWhileUiThreadReads) {
     ui2.join();
     EXPECT_EQ(torn.load(), 0);
     EXPECT_EQ(s.org.Users().GetCount(), kUsers);  // one record per identity
+    EXPECT_EQ(s.status.GetCount(), kUsers);       // one presence record per user
     EXPECT_LE(s.rooms.GetCount(), kRooms);
     std::set<std::int64_t> ids;
     s.rooms.Rooms().ForEach([&](const std::shared_ptr<CRoomObj>& r) { ids.insert(r->GetRoomId()); });
