@@ -108,7 +108,12 @@ function(orvi_add_gtest name)
   if(ARG_GUI)
     list(APPEND labels gui)
     target_link_libraries(${name} PRIVATE orvi_wx)
-    list(APPEND env "LSAN_OPTIONS=suppressions=${ORVI_LSAN_GUI_SUPP}:print_suppressions=0")
+    # The toolkit's own allocations are suppressed by their allocation site: only the
+    # allocating function and its caller are kept with each allocation, so a library
+    # further down the stack (the toolkit's event loop under one of our handlers) never
+    # hides a leak of ours.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${ORVI_LSAN_GUI_SUPP}:print_suppressions=0"
+                    "ASAN_OPTIONS=malloc_context_size=2")
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

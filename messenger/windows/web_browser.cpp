@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <memory>
 #include <sstream>
 
 #include "messenger/core/app/app_messages.h"
@@ -133,8 +134,14 @@ public:
         }
         wxMemoryOutputStream out;
         out.Write(data.data(), data.size());
-        return new wxFSFile(new wxMemoryInputStream(out), uri, FromUtf8(mime), wxString(), wxDateTime::Now());
+        // The toolkit's scheme callback reads the file at once and never deletes it: the
+        // handler keeps the last one and lets it go with the next request (or itself).
+        last_.reset(new wxFSFile(new wxMemoryInputStream(out), uri, FromUtf8(mime), wxString(), wxDateTime::Now()));
+        return last_.get();
     }
+
+private:
+    std::unique_ptr<wxFSFile> last_;
 };
 
 int KeyCodeOf(guint keyval) {
