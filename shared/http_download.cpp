@@ -1,11 +1,14 @@
 #include "shared/http_download.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include "platform/paths.h"
@@ -72,6 +75,65 @@ bool MakeTempDownloadPath(const std::string& target, std::string& tempPath) {
 }
 
 namespace {
+constexpr const char* kDirectTempMark = ".orvi-dl-";
+
+// The process's umask, read without changing it (umask() would, for every thread).
+mode_t ProcessUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+    return 022;
+}
+
+// A download holds its temporary file locked while it runs; the sweep passes it by.
+void HoldWhileRunning(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
+
+// Removes path when it is a regular file no running download holds.
+bool RemoveIfStale(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool removed = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        removed = ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+bool IsDirectTempName(const std::string& name) {
+    const std::size_t at = name.rfind(kDirectTempMark);
+    return name.size() > 1 && name[0] == '.' && at != std::string::npos && at > 0 &&
+           name.size() - at - std::strlen(kDirectTempMark) == 6;
+}
+}  // namespace
+
+unsigned NewFileMode() { return 0666u & ~static_cast<unsigned>(ProcessUmask()); }
+
+std::string DirectTempPattern(const std::string& target) {
+    const std::string parent = PathParent(target);
+    return PathJoin(parent.empty() ? "." : parent, "." + PathFileName(target) + kDirectTempMark + "XXXXXX");
+}
+
+int SweepStaleDownloads(const std::vector<std::string>& folders) {
+    int removed = 0;
+    auto sweep = [&removed](const std::string& folder, bool everything) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) return;
+        while (dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            if (!everything && !IsDirectTempName(name)) continue;
+            if (RemoveIfStale(PathJoin(folder, name))) ++removed;
+        }
+        ::closedir(dir);
+    };
+    sweep(PathJoin(UserCacheDir(), kDownloadCacheFolder), true);
+    for (const std::string& folder : folders) sweep(folder, false);
+    return removed;
+}
+
+namespace {
 
 // Stops the reports of a transfer that is being stopped.
 void StopReports(CHttpTransParam* block) { block->m_pfnCallback = nullptr; }
@@ -94,13 +156,14 @@ struct TempTarget {
     bool Prepare(CHttpTransParam* block) {
         targetPath = block->m_strPath;
         if (block->m_bDirect) {
-            std::string parent = PathParent(block->m_strPath);
-            std::string pattern = PathJoin(parent.empty() ? "." : parent, "." + PathFileName(block->m_strPath) + ".XXXXXX");
+            const std::string pattern = DirectTempPattern(block->m_strPath);
             std::vector<char> buf(pattern.begin(), pattern.end());
             buf.push_back('\0');
             int fd = ::mkstemp(buf.data());
             if (fd < 0) return false;
-            ::fchmod(fd, 0644);
+            HoldWhileRunning(fd);
+            // A new file gets the umask's mode (the target's own, if any, at the commit).
+            ::fchmod(fd, static_cast<mode_t>(NewFileMode()));
             path = buf.data();
             owned = true;
             file = ::fdopen(fd, "wb");
@@ -120,6 +183,7 @@ struct TempTarget {
         for (int attempt = 0; attempt < 3; ++attempt) {
             file = std::fopen(path.c_str(), "wbx");
             if (file) {
+                HoldWhileRunning(fileno(file));
                 owned = true;
                 return true;
             }
@@ -134,8 +198,12 @@ struct TempTarget {
         file = nullptr;
         return ok;
     }
-    // Moves the finished file onto the target, replacing what is there.
+    // Moves the finished file onto the target, replacing what is there; the file keeps
+    // the mode the old target had.
     bool Commit(const std::string& target) {
+        struct stat old;
+        if (file && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(fileno(file), old.st_mode & 07777);
         if (!Close()) return false;
         if (::rename(path.c_str(), target.c_str()) == 0) {
             path.clear();

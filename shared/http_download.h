@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/messages.h"
 #include "shared/app_message.h"
@@ -39,6 +40,17 @@ std::string DownloadCacheDir();
 // A free path in the download cache folder for the target's file name (limit 100);
 // false after the box "Too many same temp files" when none is free.
 bool MakeTempDownloadPath(const std::string& target, std::string& tempPath);
+
+// The mode a file created now gets: 0666 less the process's umask.
+unsigned NewFileMode();
+
+// The temporary name a direct-mode download of target writes first, before it is moved
+// onto the target: ".<name>.orvi-dl-XXXXXX" beside it (the X's made unique).
+std::string DirectTempPattern(const std::string& target);
+// Removes what downloads that were killed left behind: every file of the download cache
+// folder and every direct-mode temporary name in the given folders, except those a
+// running download (of any program of this user) still holds. Returns how many went.
+int SweepStaleDownloads(const std::vector<std::string>& folders);
 
 // The two methods and the worker function; each 0 or 100.
 int DownloadFileByUrlMon(CHttpTransParam* block);

@@ -1,5 +1,9 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include "platform/worker.h"
 #include "shared/http_download.h"
@@ -83,6 +87,57 @@ TEST_F(DownloadTest, DirectModeReplacesTheFileOnlyWhenComplete) {
     ASSERT_EQ(Download(ServeFile("cut.bin", data), target, true), HTTP_TRANS_OK);
     EXPECT_EQ(Slurp(target), data);
     EXPECT_EQ(Listing(PathParent(target)), std::vector<std::string>{"me.txt"});
+}
+
+TEST_F(DownloadTest, AReplacedFileKeepsItsModeAndANewOneGetsTheUmasks) {
+    const std::string data = Pattern(3000);
+    const std::string url = ServeFile("mode.bin", data);
+    auto modeOf = [](const std::string& path) {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0u;
+    };
+    for (bool direct : {true, false}) {
+        const std::string target = home->Join(direct ? "direct/old.bin" : "cached/old.bin");
+        MakeDirs(PathParent(target));
+        WriteFileAtomic(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+        ASSERT_EQ(Download(url, target, direct), HTTP_TRANS_OK) << direct;
+        EXPECT_EQ(Slurp(target), data);
+        EXPECT_EQ(modeOf(target), 0600u) << direct;
+    }
+    const mode_t before = ::umask(027);
+    const std::string fresh = home->Join("direct/new.bin");
+    const int result = Download(url, fresh, true);
+    ::umask(before);
+    ASSERT_EQ(result, HTTP_TRANS_OK);
+    EXPECT_EQ(modeOf(fresh), 0640u);
+}
+
+TEST_F(DownloadTest, StaleTemporaryFilesOfKilledDownloadsAreSweptAtStart) {
+    const std::string folder = home->Join("targets");
+    MakeDirs(folder);
+    auto put = [](const std::string& path) { return WriteFileAtomic(path, "partial"); };
+    ASSERT_TRUE(put(PathJoin(DownloadCacheDir(), "report.pdf")));
+    ASSERT_TRUE(put(PathJoin(folder, ".verinfo.txt.orvi-dl-a1B2c3")));
+    ASSERT_TRUE(put(PathJoin(folder, ".held.bin.orvi-dl-x9y8z7")));
+    // What is not a download's temporary name is never touched.
+    for (const char* name : {"verinfo.txt", ".hidden", ".a.orvi-dl-short", "b.orvi-dl-123456"})
+        ASSERT_TRUE(put(PathJoin(folder, name)));
+    // A download still running (here or in another program) holds its file.
+    const int held = ::open(PathJoin(folder, ".held.bin.orvi-dl-x9y8z7").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(SweepStaleDownloads({folder, home->Join("missing")}), 2);
+    ::close(held);
+    EXPECT_TRUE(Listing(DownloadCacheDir()).empty());
+    std::vector<std::string> left = Listing(folder);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".a.orvi-dl-short", ".held.bin.orvi-dl-x9y8z7", ".hidden",
+                                                          "b.orvi-dl-123456", "verinfo.txt"}));
+    // A direct download's own temporary name is one the sweep knows.
+    const std::string pattern = DirectTempPattern(PathJoin(folder, "x.txt"));
+    EXPECT_EQ(PathFileName(pattern), ".x.txt.orvi-dl-XXXXXX");
 }
 
 TEST_F(DownloadTest, ABodyCutShortFailsAndLeavesNoFile) {

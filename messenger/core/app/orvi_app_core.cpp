@@ -14,6 +14,7 @@
 #include "platform/shell.h"
 #include "platform/worker.h"
 #include "shared/file_util.h"
+#include "shared/http_download.h"
 
 namespace orvi {
 
@@ -58,6 +59,8 @@ COrviAppCore::~COrviAppCore() {
 std::string COrviAppCore::DatabasePath() const { return CLocalDb::DefaultPath(); }
 
 void COrviAppCore::InitCore() {
+    // What downloads of an earlier run that was killed left behind.
+    SweepStaleDownloads({UserCacheDir(), GetUpdateDir(), ProfileCacheDir(), ImageCacheDir()});
     stickers.Load(PathJoin(GetResourceDir(), "sticker", "sticker.ini"));
     localDb.Open(DatabasePath());
     if (!GetStInfoTable()) {
