@@ -160,6 +160,11 @@ gboolean OnNativeKeyPress(GtkWidget*, GdkEventKey* ev, gpointer self) {
     return static_cast<CWebBrowser2*>(self)->HandleKey(KeyCodeOf(ev->keyval), alt) ? TRUE : FALSE;
 }
 
+gboolean OnNativeMotion(GtkWidget*, GdkEventMotion* ev, gpointer self) {
+    static_cast<CWebBrowser2*>(self)->HandleMouseMove(static_cast<int>(ev->x), static_cast<int>(ev->y));
+    return FALSE;  // the page sees the move too
+}
+
 gboolean OnNativeContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
     return TRUE;  // the browser's own menu is never shown
 }
@@ -235,6 +240,7 @@ bool CWebBrowser2::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
         webkit_user_script_unref(guard);
         g_signal_connect(native, "key-press-event", G_CALLBACK(OnNativeKeyPress), this);
         g_signal_connect(native, "context-menu", G_CALLBACK(OnNativeContextMenu), this);
+        g_signal_connect(native, "motion-notify-event", G_CALLBACK(OnNativeMotion), this);
         g_signal_connect(native, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) -> gboolean {
                              auto* b = static_cast<CWebBrowser2*>(self);
                              const char* message = webkit_script_dialog_get_message(dialog);
@@ -303,6 +309,12 @@ bool CWebBrowser2::HandleKey(int keyCode, bool alt) {
     case KeyAction::Consume: return true;
     }
     return false;
+}
+
+void CWebBrowser2::HandleMouseMove(int x, int y) {
+    if (!view_ || !owner_.IsWindow()) return;
+    const wxPoint p = view_->ClientToScreen(wxPoint(x, y));
+    PostToWindow(owner_, WM_MOUSEMOVE, 0, (static_cast<LPARAM>(p.y) << 16) | (p.x & 0xFFFF));
 }
 
 void CWebBrowser2::OnNavigating(wxWebViewEvent& e) {

@@ -10,6 +10,7 @@
 //  - keys reach DecideKey (web_policy.h) before WebKit sees them: F5 and Alt combinations
 //    are consumed, Esc and (with the key marker 4885) Enter become WM_APP_NOTICE 3 with 27
 //    or 13 to the notify window;
+//  - pointer moves are posted to the owner as WM_MOUSEMOVE with the screen point;
 //  - right and double clicks reach the owner as WM_WEB_RCLICK / WM_WEB_DBLCLK, wParam the
 //    screen x, lParam the screen y; the element under the point is LastClickElement();
 //  - navigations follow ClassifyNavigation for the window's kind; a dropped local file
@@ -37,6 +38,9 @@ namespace orvi {
 
 inline constexpr unsigned WM_WEB_RCLICK = WM_USER + 1024;  // 2048
 inline constexpr unsigned WM_WEB_DBLCLK = WM_USER + 1025;  // 2049
+// The pointer moved over the page: posted to the owner, wParam 0, lParam (screen y << 16) |
+// (screen x & 0xFFFF), as the other platform packs a point.
+inline constexpr unsigned WM_MOUSEMOVE = 0x0200;
 // WM_APP_NOTICE kind for a key from the browser (lParam the key code).
 inline constexpr WPARAM kNoticeBrowserKey = 3;
 
@@ -112,6 +116,8 @@ public:
 
     // The key path, as the native key signal calls it: true when the key was consumed.
     bool HandleKey(int keyCode, bool alt);
+    // The pointer path: a move to the view's client point.
+    void HandleMouseMove(int x, int y);
 
 private:
     friend class CWebPageBridge;

@@ -218,6 +218,37 @@ TEST_F(PagesTest, MainPageBuddiesRoomsAndPresence) {
     ASSERT_TRUE(w.SaveScreenshot("page_main_rooms"));
 }
 
+TEST_F(PagesTest, PresenceIconsInTheOtherModes) {
+    PageWindow w;
+    ASSERT_TRUE(w.Open(WebWindowKind::Main, kMainPage));
+    auto icons = [&] {
+        return w.EvalString("[].map.call(document.querySelectorAll('#fr_5 ul.state li'),function(l){return l.className+':'+l.title}).join(',')");
+    };
+    struct Case {
+        const char* moreInfo;
+        const char* mode;
+        const char* mobile;
+        const char* initial;
+        const char* status;  // setBuddyStatus arguments after the seq
+        const char* after;
+    } cases[] = {
+        {"PHONE", "P_M", "Y", "pcOff:PC(오프라인),mobileOn:모바일(사용중)", "O\bX\bX", "pcOn:PC(온라인),mobileOff:모바일(오프라인)"},
+        {"", "P_M", "X", "pcOff:PC(오프라인),mobileOff:모바일(오프라인)", "P\b\bN", "pcAway:PC(자리비움),mobileDown:"},
+        {"", "P_M", "", "pcOff:PC(오프라인),mobileDown:미설치", "\b\bQ", "pcOff:PC(오프라인),mobileDown:미설치"},
+        {"", "", "Y", "pcOff:PC(오프라인),mobileOn:모바일(사용중)", "A\bO\bX", "pcAway:PC(자리비움),mobileOn:모바일(사용중)"},
+        {"", "", "X", "pcOff:PC(오프라인),mobileOff:모바일(미사용)", "O\b\b", "pcOn:PC(온라인),mobileOff:모바일(미사용)"},
+        {"PHONE,ASTERISK", "", "", "pcOff:PC(오프라인),mobileDown:", "X\bB\bO", "pcOff:PC(오프라인),mobileDown:"},
+    };
+    for (const auto& c : cases) {
+        w.Bridge().CallPageScript("setInfo", DemoSetInfoArgs(c.moreInfo, "ORVI", c.mode));
+        w.Bridge().CallPageScript("InitBuddyListInfo", "");
+        PushBuddy(w, "5", "정우성", c.mobile, "N");
+        EXPECT_EQ(icons(), c.initial) << c.moreInfo << "/" << c.mode << "/" << c.mobile;
+        w.Bridge().CallPageScript("setBuddyStatus", std::string("5\b") + c.status);
+        EXPECT_EQ(icons(), c.after) << c.moreInfo << "/" << c.mode << "/" << c.status;
+    }
+}
+
 void PushDept(PageWindow& w, const std::string& seq, const std::string& name, const std::string& type,
               const std::string& parent, const std::string& order) {
     Push(w, "AddDeptObjWithAppValue", {seq, name, "C1", type, "1", parent, order, "1"}, seq);
@@ -398,10 +429,9 @@ TEST_F(PagesTest, ChatPageEvents) {
     EXPECT_EQ(w.EvalString("ev_2.querySelector('.read').textContent"), "3");
     w.Bridge().CallPageScript("SetUnReadCount", "2\b0");
     EXPECT_EQ(w.EvalString("ev_2.querySelector('.read').textContent"), "");
+    ASSERT_TRUE(w.SaveScreenshot("page_chat"));
     w.Bridge().CallPageScript("updateEventUserInfo", "7\b이영희2\bnew.png");
     EXPECT_EQ(w.EvalString("ev_1.querySelector('.name').textContent"), "이영희2");
-    w.Bridge().CallPageScript("setInfo", DemoSetInfoArgs());
-    ASSERT_TRUE(w.SaveScreenshot("page_chat"));
     w.Bridge().CallPageScript("DelEvent", "5");
     EXPECT_EQ(w.Eval("document.getElementById('ev_5')===null").asBool(), true);
 }
@@ -535,6 +565,7 @@ TEST_F(PagesTest, TranscriptTemplateIsUtf16WithStubs) {
     w.Settle();
     EXPECT_EQ(Alerts(), std::vector<std::string>(6, "대화 저장화면에서는 기능이 제공되지 않습니다"));
     EXPECT_EQ(w.EvalString("document.title"), "[$TITLE$]");
+    ASSERT_TRUE(w.SaveScreenshot("page_transcript_template"));
 }
 
 }  // namespace

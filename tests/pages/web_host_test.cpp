@@ -257,18 +257,31 @@ TEST_F(WebHostTest, RightClickGivesScreenPointAndElementWithoutMenu) {
     ASSERT_TRUE(w.Open(WebWindowKind::Main, kMainPage, 600, 400));
     w.Bridge().CallPageScript("renderComplete", "");
     w.Run("document.body.insertAdjacentHTML('beforeend','<div id=\"fr_7\" class=\"row\" style=\"position:fixed;left:100px;top:120px;width:200px;height:40px;background:#ccc\"><span class=\"userName\">이영희</span><p><b>in</b></p></div>');");
-    PumpFor(200);
+    // The window is on screen and the row under the point before the pointer goes there;
+    // the click follows once the page has seen the pointer arrive.
+    ASSERT_TRUE(PumpUntil([&] { return w.Frame()->IsShownOnScreen() && w.EvalString("(document.elementFromPoint(150,140)||{}).id||''") == "fr_7"; }, 10000));
+    w.Run("window.moved=0;document.addEventListener('mousemove',function(e){if(e.clientX===150&&e.clientY===140)window.moved=1;});");
+    PumpFor(100);
     const wxPoint target = w.Browser().GetView()->ClientToScreen(wxPoint(150, 140));
     wxUIActionSimulator sim;
-    sim.MouseMove(target);
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntil([&] {
+        sim.MouseMove(target);
+        PumpFor(50);
+        return w.Eval("window.moved").asInt() == 1;
+    }, 10000));
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     ASSERT_TRUE(PumpUntil([&] {
         for (const auto& m : w.messages)
             if (m.message == WM_WEB_RCLICK) return true;
         return false;
-    }));
-    const auto& m = w.messages.back();
+    }, 10000));
+    bool moved = false;
+    for (const auto& m : w.messages)
+        if (m.message == WM_MOUSEMOVE && (m.lParam & 0xFFFF) == target.x && (m.lParam >> 16) == target.y) moved = true;
+    EXPECT_TRUE(moved) << "the move reached the owner with the screen point";
+    PageWindow::Message m{};
+    for (const auto& each : w.messages)
+        if (each.message == WM_WEB_RCLICK) m = each;
     EXPECT_NEAR(static_cast<int>(m.wParam), target.x, 2);
     EXPECT_NEAR(static_cast<int>(m.lParam), target.y, 2);
     EXPECT_EQ(w.Browser().LastClickElement().id, "fr_7");
@@ -279,7 +292,7 @@ TEST_F(WebHostTest, RightClickGivesScreenPointAndElementWithoutMenu) {
         for (const auto& m : w.messages)
             if (m.message == WM_WEB_DBLCLK) return true;
         return false;
-    }));
+    }, 10000));
 }
 
 TEST_F(WebHostTest, AlertsAreBoxesCaptionedQuen) {
