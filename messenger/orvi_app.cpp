@@ -4,6 +4,7 @@
 #include "messenger/core/app/app_windows.h"
 #include "messenger/main_dlg.h"
 #include "messenger/standin_windows.h"
+#include "messenger/ui/about_dlg.h"
 #include "messenger/windows/web_browser.h"
 #include "platform/exit_signals.h"
 #include "platform/gui/wx_platform.h"
@@ -28,6 +29,7 @@ bool COrviApp::OnInit() {
     SetAppName(kAppTitle);
     InitCore();
     pageScheme_ = std::make_unique<CPageSchemeHost>();
+    logDlg_ = new CLogDlg(nullptr);
     windows_ = std::make_unique<CStandInWindows>(*this);
     controller_ = new CMainDlg(*this, *windows_, [this] {
         windows_->DestroyMainWindow();
@@ -63,6 +65,10 @@ int COrviApp::OnExit() {
     Workers().StopAndJoinAll();
     SaveAndClose();
     windows_.reset();
+    if (logDlg_) {
+        logDlg_->Destroy();
+        logDlg_ = nullptr;
+    }
     pageScheme_.reset();
     InstanceLock().Release();
     ShutdownWxPlatform();

@@ -15,6 +15,7 @@ namespace orvi {
 class CMainDlg;
 class CPageSchemeHost;
 class CStandInWindows;
+class CLogDlg;
 
 class COrviApp : public wxApp, public COrviAppCore {
 public:
@@ -32,6 +33,7 @@ private:
     std::unique_ptr<CPageSchemeHost> pageScheme_;
     std::unique_ptr<CStandInWindows> windows_;
     CMainDlg* controller_ = nullptr;
+    CLogDlg* logDlg_ = nullptr;  // made at start, hidden; nothing shows or writes it
 };
 
 }  // namespace orvi

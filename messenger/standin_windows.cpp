@@ -10,6 +10,7 @@
 #include "messenger/core/app/app_windows.h"
 #include "messenger/core/app/orvi_app_core.h"
 #include "messenger/core/protocol/packet.h"
+#include "messenger/ui/about_dlg.h"
 #include "platform/window_link.h"
 
 namespace orvi {
@@ -121,8 +122,13 @@ void CStandInWindows::DestroyMainWindow() {
     w->Destroy();
 }
 
-void CStandInWindows::ShowAbout(const WindowHandle& controller) {
-    ShowMessageBox(controller, std::string("ORVI ") + kProgramVersion, kAppTitle, MB_OK | MB_ICONINFORMATION);
+void CStandInWindows::ShowAbout(const WindowHandle&) {
+    static bool open = false;  // one about box at a time
+    if (open) return;
+    open = true;
+    CAboutDlg about(main_, AppAboutServices(app_));
+    about.ShowModal();
+    open = false;
 }
 
 }  // namespace orvi

@@ -3,6 +3,8 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/button.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -160,6 +162,26 @@ void CBaseDlgCore::OnPaint(wxPaintEvent&) {
 
 void CBaseDlgCore::OnCharHook(wxKeyEvent& e) {
     if (OnPreKeyDown(e)) return;  // consumed: neither the control nor the window sees it
+    // The dialog manager's part for a modal dialog: Escape cancels, Enter ends with the
+    // affirmative id unless the focused control takes Enter itself (a multi-line edit, a
+    // button).
+    auto* dialog = dynamic_cast<wxDialog*>(window_);
+    if (dialog && dialog->IsModal() && !e.HasModifiers()) {
+        const int key = e.GetKeyCode();
+        if (key == WXK_ESCAPE) {
+            dialog->EndModal(dialog->GetEscapeId() == wxID_ANY ? wxID_CANCEL : dialog->GetEscapeId());
+            return;
+        }
+        if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+            wxWindow* focus = wxWindow::FindFocus();
+            auto* text = dynamic_cast<wxTextCtrl*>(focus);
+            const bool takesEnter = (text && text->IsMultiLine()) || dynamic_cast<wxButton*>(focus);
+            if (!takesEnter) {
+                dialog->EndModal(dialog->GetAffirmativeId());
+                return;
+            }
+        }
+    }
     e.Skip();
 }
 
@@ -170,6 +192,19 @@ void CBaseDlgCore::OnActivate(wxActivateEvent& e) {
 }
 
 CBaseDlgCore* BaseCoreOf(wxWindow* window) { return window ? dynamic_cast<CBaseDlgCore*>(window) : nullptr; }
+
+void PaintParentBackdrop(wxWindow* control, wxDC& dc) {
+    wxWindow* parent = control->GetParent();
+    const wxRect area = control->GetRect();
+    if (CBaseDlgCore* core = BaseCoreOf(parent)) {
+        core->RenderBackdrop(dc, area);
+        return;
+    }
+    dc.SetBrush(wxBrush(parent ? parent->GetBackgroundColour() : *wxWHITE));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(wxRect(area.GetSize()));
+}
+
 
 // ---- CResizeCore ----
 

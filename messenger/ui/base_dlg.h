@@ -121,6 +121,9 @@ private:
 
 // What a window's drawing surface is: the base core of a kit window, or null.
 CBaseDlgCore* BaseCoreOf(wxWindow* window);
+// Paints into dc at (0, 0) what a child control's parent shows under it: the parent's
+// backdrop when it is a kit window, else its background colour.
+void PaintParentBackdrop(wxWindow* control, wxDC& dc);
 
 class CResizeCore {
 public:

@@ -26,7 +26,16 @@ CMemDC2::~CMemDC2() {
     SelectObject(wxNullBitmap);
 }
 
+void EnsureImageHandlers() {
+    static const bool done = [] {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG) || !wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxInitAllImageHandlers();
+        return true;
+    }();
+    (void)done;
+}
+
 bool LoadBitmapFile(const std::string& path, wxBitmap& bitmap) {
+    EnsureImageHandlers();
     if (path.empty() || !wxFileExists(U8(path))) return false;
     wxLogNull quiet;  // a broken file is a failure, not a box
     wxImage image;

@@ -28,6 +28,9 @@ private:
     wxBitmap bitmap_;
 };
 
+// Registers the image formats of the skin (BMP, PNG, GIF, JPEG) once.
+void EnsureImageHandlers();
+
 // Loads an image file (a skin bitmap) at its own size into bitmap; on failure bitmap is
 // left as it was. True on success.
 bool LoadBitmapFile(const std::string& path, wxBitmap& bitmap);

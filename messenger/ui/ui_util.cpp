@@ -14,8 +14,6 @@ std::uint32_t ColorToRef(const wxColour& c) {
            (static_cast<std::uint32_t>(c.Blue()) << 16);
 }
 
-int DluToPixelsX(int dlu) { return static_cast<int>(std::lround(dlu * 6 / 4.0)); }
-int DluToPixelsY(int dlu) { return static_cast<int>(std::lround(dlu * 15 / 8.0)); }
 wxSize DluToPixels(int cx, int cy) { return wxSize(DluToPixelsX(cx), DluToPixelsY(cy)); }
 wxRect DluRect(int x, int y, int cx, int cy) {
     return wxRect(DluToPixelsX(x), DluToPixelsY(y), DluToPixelsX(cx), DluToPixelsY(cy));

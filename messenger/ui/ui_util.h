@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "messenger/ui/dialog_units.h"
+
 namespace orvi {
 
 // UTF-8 text to the toolkit (a narrow literal would be empty under the C locale).
@@ -22,15 +24,13 @@ inline std::string ToU8(const wxString& text) { return std::string(text.utf8_str
 wxColour ColorFromRef(std::uint32_t colorRef);
 std::uint32_t ColorToRef(const wxColour& colour);
 
-// Dialog units to pixels for the skin's 9-point Arial at 96 dpi (a base unit of 6 x 15
-// pixels): x = DLU * 6 / 4, y = DLU * 15 / 8, rounded half away from zero. The same for
-// every machine, whatever fonts it has (the toolkit's own conversion follows the
-// dialog's actual font, which a fallback font changes).
-int DluToPixelsX(int dlu);
-int DluToPixelsY(int dlu);
+// Dialog units (DluToPixelsX, DluToPixelsY in dialog_units.h): the same on every machine,
+// whatever fonts it has (the toolkit's own conversion follows the dialog's actual font,
+// which a fallback font changes).
 wxSize DluToPixels(int cx, int cy);
 // A rectangle given as x, y, width, height in dialog units.
 wxRect DluRect(int x, int y, int cx, int cy);
+inline wxRect DluRect(const DluBox& b) { return wxRect(b.Left(), b.Top(), b.Width(), b.Height()); }
 
 // The faces of the skin.
 inline constexpr const char* kFaceGulimChe = "굴림체";

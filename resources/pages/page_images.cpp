@@ -234,10 +234,9 @@ int main(int argc, char** argv) {
     Picture plus(16, 16);
     plus.Paint(Box(7, 3, 9, 13), kGreen);
     plus.Paint(Box(3, 7, 13, 9), kGreen);
+    // The 45-pixel default photos are drawn with the windows' skin (resources/skin).
     const std::vector<Item> items = {
-        {"img_nophoto_45.gif", Person(45, false)},
         {"img_nophoto_80.gif", Person(80, false)},
-        {"img_groupphoto_45.gif", Person(45, true)},
         {"img_groupphoto_80.gif", Person(80, true)},
         {"btnimg_del.png", Cross(12, kRed)},
         {"btnimg_popup_close.gif", Cross(16, kDark)},

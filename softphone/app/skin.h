@@ -3,7 +3,7 @@
 //
 // Skin images are PNG files in the "skin" folder of the program folder, named by their
 // number ("145.png") or by their name ("IDP_BG_TOP.png"); our own generator draws them
-// at build time (resources/softphone). Fonts are asked for by the faces the language
+// at build time (resources/skin). Fonts are asked for by the faces the language
 // chose (m_strFontFace, m_strFontFace2); a face this desktop lacks is replaced by an
 // installed one of the same kind (a Korean face by NanumGothic, Arial by a sans face).
 

@@ -1,37 +1,39 @@
 #pragma once
-// Helpers of the dialog kit's window tests: reading pixels back and screenshots.
-#include <wx/dcclient.h>
+// Helpers of the dialog kit's window tests: reading the screen back and screenshots.
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <string>
 
+#include "messenger/ui/draw_helpers.h"
 #include "platform/paths.h"
+#include "tests/messenger/ui/own_display.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wx_test_support.h"
 
 namespace orvi::test {
 
-// What a kit window paints, drawn into an image (its own paint code, no screen grab).
-inline wxImage RenderWindow(wxWindow* w) {
-    const wxSize s = w->GetClientSize();
-    wxBitmap bmp(s.x, s.y, 24);
-    wxMemoryDC mem(bmp);
-    mem.SetBackground(*wxWHITE_BRUSH);
-    mem.Clear();
+// What the screen shows of a window's client area (the tests run on displays of their
+// own, where nothing covers it).
+inline wxImage GrabWindow(wxWindow* w) {
+    w->Raise();
     w->Refresh();
     w->Update();
-    PumpFor(50);
-    // The screen's copy of the window, taken through the window's own DC.
-    wxClientDC src(w);
-    mem.Blit(0, 0, s.x, s.y, &src, 0, 0);
-    mem.SelectObject(wxNullBitmap);
-    return bmp.ConvertToImage();
+    PumpFor(150);
+    const wxSize s = w->GetClientSize();
+    const wxPoint at = w->ClientToScreen(wxPoint(0, 0));
+    std::vector<unsigned char> rgb = ReadScreen(at.x, at.y, s.x, s.y);
+    if (rgb.size() != static_cast<std::size_t>(s.x) * s.y * 3) return wxImage();
+    wxImage img(s.x, s.y, false);
+    std::copy(rgb.begin(), rgb.end(), img.GetData());
+    return img;
 }
 
 inline void SaveScreenshot(const wxImage& image, const std::string& name) {
+    EnsureImageHandlers();
     image.SaveFile(wxString::FromUTF8(PathJoin(TestOutputDir(), name)), wxBITMAP_TYPE_PNG);
 }
 

@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -55,6 +56,28 @@ bool WaitForWindowManager(const std::string& display) {
 }
 
 }  // namespace
+
+std::vector<unsigned char> ReadScreen(int x, int y, int width, int height) {
+    std::vector<unsigned char> rgb;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return rgb;
+    XSync(d, False);
+    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+    if (img) {
+        rgb.reserve(static_cast<std::size_t>(width) * height * 3);
+        for (int row = 0; row < height; ++row)
+            for (int col = 0; col < width; ++col) {
+                const unsigned long p = XGetPixel(img, col, row);
+                rgb.push_back(static_cast<unsigned char>((p & img->red_mask) >> 16));
+                rgb.push_back(static_cast<unsigned char>((p & img->green_mask) >> 8));
+                rgb.push_back(static_cast<unsigned char>(p & img->blue_mask));
+            }
+        XDestroyImage(img);
+    }
+    XCloseDisplay(d);
+    return rgb;
+}
 
 int RunOnOwnDisplay(int argc, char** argv, bool windowManager) {
     int fds[2];

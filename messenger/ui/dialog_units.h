@@ -1,0 +1,39 @@
+#pragma once
+// Dialog units of the skin's dialogs and the sizes of the skin's images, without any
+// toolkit: the windows and the skin image generator read the same numbers.
+//
+// Dialog units to pixels for 9-point Arial at 96 dpi (a base unit of 6 x 15 pixels):
+// x = DLU * 6 / 4, y = DLU * 15 / 8, rounded half away from zero.
+namespace orvi {
+
+constexpr int RoundedQuotient(int numerator, int denominator) {
+    return numerator >= 0 ? (2 * numerator + denominator) / (2 * denominator)
+                          : -((-2 * numerator + denominator) / (2 * denominator));
+}
+constexpr int DluToPixelsX(int dlu) { return RoundedQuotient(dlu * 6, 4); }
+constexpr int DluToPixelsY(int dlu) { return RoundedQuotient(dlu * 15, 8); }
+
+struct DluBox {
+    int x, y, cx, cy;  // dialog units
+    constexpr int Left() const { return DluToPixelsX(x); }
+    constexpr int Top() const { return DluToPixelsY(y); }
+    constexpr int Width() const { return DluToPixelsX(cx); }
+    constexpr int Height() const { return DluToPixelsY(cy); }
+};
+
+// The about box (dialog 100, 200 x 188 units) and its controls.
+namespace about_layout {
+inline constexpr DluBox kDialog{0, 0, 200, 188};
+inline constexpr DluBox kClose{181, 4, 14, 11};     // 1006 "X": 21 x 21 -> the bitmap's 20 x 20
+inline constexpr DluBox kUpdate{24, 160, 86, 16};   // 1032 "최신버전 업데이트"
+inline constexpr DluBox kConfirm{118, 160, 58, 16};  // 2 "확인"
+}  // namespace about_layout
+
+// The log window (dialog 162, 229 x 188 units).
+namespace log_layout {
+inline constexpr DluBox kDialog{0, 0, 229, 188};
+inline constexpr DluBox kEdit{7, 7, 215, 152};
+inline constexpr DluBox kClear{172, 166, 50, 14};
+}  // namespace log_layout
+
+}  // namespace orvi

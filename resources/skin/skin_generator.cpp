@@ -1,0 +1,677 @@
+// Draws the skin images of both programs (our own artwork) from one table and writes
+// them into the install tree:
+//
+//   skin_generator <install folder>
+//
+// writes <install>/ORVIVoice/skin/*.png (the softphone) and <install>/resource/main/bmp/
+// and <install>/resource/main/images/ (the messenger). Each row of the table is a file
+// name, its size in pixels and how it looks. Images are drawn from simple shapes with
+// 4 x 4 supersampling into RGBA and written through wxImage: PNG keeps the alpha; BMP is
+// 24-bit, its fully transparent pixels become the colour key magenta (RGB 255, 0, 255)
+// and partly covered edges are blended over the row's matte colour; GIF is quantised.
+// No display is needed.
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/palette.h>
+#include <wx/quantize.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgba {
+    std::uint8_t r, g, b, a;
+};
+
+constexpr Rgba kBand{62, 55, 114, 255};        // the tab band of the main window
+constexpr Rgba kBandLight{86, 76, 150, 255};   // a selected tab
+constexpr Rgba kBandDark{44, 38, 86, 255};     // the top of the title band
+constexpr Rgba kIconDim{178, 168, 222, 255};   // icons of unselected tabs
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kTeal{20, 140, 148, 255};
+constexpr Rgba kTealLight{96, 206, 212, 255};
+
+class Image {
+public:
+    Image(int w, int h, Rgba fill = {0, 0, 0, 0}) : w_(w), h_(h), px_(static_cast<std::size_t>(w) * h, fill) {}
+    int Width() const { return w_; }
+    int Height() const { return h_; }
+    Rgba& At(int x, int y) { return px_[static_cast<std::size_t>(y) * w_ + x]; }
+    const Rgba& At(int x, int y) const { return px_[static_cast<std::size_t>(y) * w_ + x]; }
+
+    // Source-over blend of colour c with the given coverage (0..1).
+    void Blend(int x, int y, Rgba c, double coverage) {
+        if (x < 0 || y < 0 || x >= w_ || y >= h_ || coverage <= 0) return;
+        Rgba& d = At(x, y);
+        const double sa = c.a / 255.0 * std::min(coverage, 1.0);
+        const double da = d.a / 255.0;
+        const double oa = sa + da * (1 - sa);
+        if (oa <= 0) return;
+        auto mix = [&](std::uint8_t s, std::uint8_t dd) {
+            return static_cast<std::uint8_t>(std::lround((s * sa + dd * da * (1 - sa)) / oa));
+        };
+        d = Rgba{mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b), static_cast<std::uint8_t>(std::lround(oa * 255))};
+    }
+
+    // Fills every pixel by the share of its 16 sample points inside the shape.
+    void Fill(const std::function<bool(double, double)>& inside, Rgba c) {
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                int hits = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx)
+                        if (inside(x + (sx + 0.5) / 4.0, y + (sy + 0.5) / 4.0)) ++hits;
+                if (hits) Blend(x, y, c, hits / 16.0);
+            }
+    }
+
+    void Rect(int x0, int y0, int x1, int y1, Rgba c) {
+        for (int y = std::max(0, y0); y < std::min(h_, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(w_, x1); ++x) Blend(x, y, c, 1.0);
+    }
+
+    // A vertical gradient from top to bottom colour over the whole image.
+    void Gradient(Rgba top, Rgba bottom) {
+        for (int y = 0; y < h_; ++y) {
+            const double t = h_ > 1 ? static_cast<double>(y) / (h_ - 1) : 0;
+            auto lerp = [t](std::uint8_t a, std::uint8_t b) {
+                return static_cast<std::uint8_t>(std::lround(a + (b - a) * t));
+            };
+            const Rgba c{lerp(top.r, bottom.r), lerp(top.g, bottom.g), lerp(top.b, bottom.b), 255};
+            for (int x = 0; x < w_; ++x) At(x, y) = c;
+        }
+    }
+
+
+private:
+    int w_, h_;
+    std::vector<Rgba> px_;
+};
+
+// Shapes.
+auto Circle(double cx, double cy, double r) {
+    return [=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+}
+auto Ring(double cx, double cy, double r, double w) {
+    return [=](double x, double y) {
+        const double d = std::hypot(x - cx, y - cy);
+        return d <= r && d >= r - w;
+    };
+}
+// A line from (x0, y0) to (x1, y1) of the given width with round ends.
+auto Capsule(double x0, double y0, double x1, double y1, double w) {
+    return [=](double x, double y) {
+        const double dx = x1 - x0, dy = y1 - y0;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((x - x0) * dx + (y - y0) * dy) / len2 : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double px = x0 + t * dx - x, py = y0 + t * dy - y;
+        return px * px + py * py <= (w / 2) * (w / 2);
+    };
+}
+auto RoundRect(double x0, double y0, double x1, double y1, double r) {
+    return [=](double x, double y) {
+        if (x < x0 || x > x1 || y < y0 || y > y1) return false;
+        const double cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+    };
+}
+
+// An elliptical stroke around (cx, cy) between the angles a0 and a1 (radians, 0 to
+// the right, growing downwards; a0 may exceed a1 to wrap through 0).
+auto Arc(double cx, double cy, double rx, double ry, double w, double a0 = 0, double a1 = 6.2832) {
+    return [=](double x, double y) {
+        const double nx = (x - cx) / rx, ny = (y - cy) / ry;
+        const double d = std::hypot(nx, ny);
+        if (std::abs(d - 1.0) * std::min(rx, ry) > w / 2) return false;
+        double a = std::atan2(ny, nx);
+        if (a < 0) a += 2 * 3.14159265358979;
+        return a0 <= a1 ? (a >= a0 && a <= a1) : (a >= a0 || a <= a1);
+    };
+}
+
+// A telephone handset centred on (cx, cy), s pixels long: a bent handle from the upper
+// left to the lower right, with the ear and mouth pieces turned to the upper right.
+void Handset(Image& img, double cx, double cy, double s, Rgba c) {
+    const double k = s / 16.0;  // drawn on a 16-unit grid
+    img.Fill([=](double x, double y) {
+        const double dx = (x - cx) / k, dy = (y - cy) / k;
+        const double u = (dx + dy) / std::sqrt(2.0);  // along the handle
+        const double v = (dy - dx) / std::sqrt(2.0);  // towards the lower left
+        const double L = 6.2;
+        const double bend = 2.2 * (1 - (u / L) * (u / L));
+        if (std::abs(u) <= L && std::abs(v - bend) <= 1.7) return true;
+        // The two pieces: rounded blocks at both ends.
+        for (double end : {-1.0, 1.0}) {
+            const double pu = u - end * (L - 1.6), pv = v + 1.4;
+            const double hu = 2.3, hv = 2.4, r = 1.2;
+            if (std::abs(pu) <= hu && std::abs(pv) <= hv) {
+                const double qx = std::max(std::abs(pu) - (hu - r), 0.0), qy = std::max(std::abs(pv) - (hv - r), 0.0);
+                if (qx * qx + qy * qy <= r * r) return true;
+            }
+        }
+        return false;
+    }, c);
+}
+
+// The title "ORVIVoice" (or only "ORVI", the messenger's), drawn in strokes: capitals 14
+// pixels high, the baseline at `base`, the first letter at x.
+void Title(Image& img, double x, double base, Rgba c, bool voice = true) {
+    const double w = 2.1;  // stroke width
+    const double pi = 3.14159265358979;
+    auto stroke = [&](double x0, double y0, double x1, double y1) { img.Fill(Capsule(x0, y0, x1, y1, w), c); };
+    auto arc = [&](double cx, double cy, double rx, double ry, double a0 = 0, double a1 = 2 * 3.14159265358979) {
+        img.Fill(Arc(cx, cy, rx, ry, w, a0, a1), c);
+    };
+    const double top = base - 13, mid = base - 7;
+    // O
+    arc(x + 6, base - 6.5, 5.2, 6.3);
+    x += 14;
+    // R
+    stroke(x + 1, top, x + 1, base);
+    stroke(x + 1, top, x + 5, top);
+    stroke(x + 1, mid, x + 5, mid);
+    arc(x + 5, (top + mid) / 2, 3.2, (mid - top) / 2, 1.5 * pi, 0.5 * pi);
+    stroke(x + 5, mid, x + 9, base);
+    x += 12;
+    // V, I, V
+    stroke(x + 1, top, x + 5.5, base);
+    stroke(x + 5.5, base, x + 10, top);
+    x += 13;
+    stroke(x + 1, top, x + 1, base);
+    if (!voice) return;
+    x += 4;
+    stroke(x + 1, top, x + 5.5, base);
+    stroke(x + 5.5, base, x + 10, top);
+    x += 13;
+    // o
+    arc(x + 5, base - 4.6, 4.2, 4.6);
+    x += 12;
+    // i
+    stroke(x + 1, base - 9, x + 1, base);
+    img.Fill(Circle(x + 1, base - 12.4, 1.3), c);
+    x += 4;
+    // c
+    arc(x + 5, base - 4.6, 4.2, 4.6, 0.28 * pi, 1.72 * pi);
+    x += 11;
+    // e
+    arc(x + 5, base - 4.6, 4.2, 4.6, 0.42 * pi, 2 * pi);
+    stroke(x + 1, base - 4.6, x + 9, base - 4.6);
+}
+
+// The four tab looks: the band with a dim icon, or a lighter band, a white icon and a
+// teal bar along the bottom edge.
+Image TabBase(int w, int h, bool selected) {
+    Image img(w, h, selected ? kBandLight : kBand);
+    if (selected) img.Rect(0, h - 3, w, h, kTealLight);
+    return img;
+}
+
+void ContactsIcon(Image& img, Rgba c) {
+    const double cx = img.Width() / 2.0;
+    img.Fill(Circle(cx, 15, 5), c);
+    img.Fill([=](double x, double y) {
+        const double dx = (x - cx) / 10.0, dy = (y - 31) / 9.0;
+        return y <= 29 && dx * dx + dy * dy <= 1.0;
+    }, c);
+}
+
+void DialIcon(Image& img, Rgba c) {
+    const double cx = img.Width() / 2.0;
+    for (int row = 0; row < 4; ++row)
+        for (int col = -1; col <= 1; ++col) img.Fill(Circle(cx + col * 6, 11 + row * 6, 1.9), c);
+}
+
+void HistoryIcon(Image& img, Rgba c) {
+    const double cx = img.Width() / 2.0;
+    img.Fill(Ring(cx, 20, 9.5, 2.2), c);
+    img.Fill(Capsule(cx, 20, cx, 14, 2.2), c);
+    img.Fill(Capsule(cx, 20, cx + 4.5, 22.5, 2.2), c);
+}
+
+void MenuIcon(Image& img, Rgba c) {
+    for (int i = 0; i < 3; ++i) img.Fill(Capsule(13, 14 + i * 6, 27, 14 + i * 6, 2.4), c);
+}
+
+Image TitleButton(bool alternate, bool close) {
+    Image img(24, 24);
+    if (alternate) img.Fill(Circle(12, 12, 11.5), Rgba{255, 255, 255, 56});
+    const Rgba c = alternate ? kWhite : Rgba{216, 210, 240, 255};
+    if (close) {
+        img.Fill(Capsule(8, 8, 16, 16, 2.0), c);
+        img.Fill(Capsule(16, 8, 8, 16, 2.0), c);
+    } else {
+        img.Fill(Capsule(7.5, 15.5, 16.5, 15.5, 2.0), c);
+    }
+    return img;
+}
+
+Image AppIcon(int size) {
+    Image img(size, size);
+    const double s = size;
+    img.Fill(RoundRect(0.5, 0.5, s - 0.5, s - 0.5, s * 0.22), kTeal);
+    Handset(img, s * 0.5, s * 0.5, s * 0.72, kWhite);
+    return img;
+}
+
+// The settings window's buttons: a rounded face of 64 x 26 (save: teal, close: light
+// grey with a frame), the alternate one a shade lighter.
+Image PageButton(bool save, bool alternate) {
+    Image img(64, 26);
+    if (save) {
+        img.Fill(RoundRect(0.5, 0.5, 63.5, 25.5, 4), alternate ? kTealLight : kTeal);
+    } else {
+        img.Fill(RoundRect(0.5, 0.5, 63.5, 25.5, 4), Rgba{190, 186, 204, 255});
+        img.Fill(RoundRect(1.5, 1.5, 62.5, 24.5, 3), alternate ? Rgba{250, 250, 252, 255} : Rgba{236, 234, 242, 255});
+    }
+    return img;
+}
+
+// The settings window's "X" on its light title band.
+Image SettingsClose(bool alternate) {
+    Image img(24, 24);
+    if (alternate) img.Fill(Circle(12, 12, 11.5), Rgba{62, 55, 114, 40});
+    const Rgba c = alternate ? kBand : Rgba{120, 112, 150, 255};
+    img.Fill(Capsule(8, 8, 16, 16, 2.0), c);
+    img.Fill(Capsule(16, 8, 8, 16, 2.0), c);
+    return img;
+}
+
+// The settings window's tabs: light grey with a thin line at the bottom, or white with
+// a teal bar (the chosen look).
+Image SettingsTab(int w, bool alternate) {
+    Image img(w, 40, alternate ? kWhite : Rgba{236, 234, 242, 255});
+    if (alternate) img.Rect(0, 37, w, 40, kTeal);
+    else img.Rect(0, 39, w, 40, Rgba{210, 206, 224, 255});
+    img.Rect(w - 1, 8, w, 32, Rgba{210, 206, 224, 255});
+    return img;
+}
+
+// ---- the messenger's skin ----
+
+constexpr Rgba kNone{0, 0, 0, 0};
+constexpr Rgba kPurple{111, 98, 155, 255};       // the skin's purple (the about box's version text)
+constexpr Rgba kPurpleDark{78, 66, 120, 255};
+constexpr Rgba kPurpleLight{150, 138, 196, 255};
+constexpr Rgba kLine{179, 179, 179, 255};         // frames of the settings pages
+constexpr Rgba kGreyText{120, 120, 120, 255};
+constexpr Rgba kPale{242, 242, 246, 255};
+constexpr Rgba kPaleDown{222, 222, 230, 255};
+constexpr Rgba kGreen{46, 160, 90, 255};
+constexpr Rgba kGreenDark{30, 118, 64, 255};
+constexpr Rgba kBlue{52, 112, 196, 255};
+constexpr Rgba kBlueDark{34, 80, 150, 255};
+constexpr Rgba kRed{214, 64, 64, 255};
+constexpr Rgba kRedDark{160, 40, 40, 255};
+constexpr Rgba kSlate{112, 118, 130, 255};
+constexpr Rgba kSlateDark{78, 84, 96, 255};
+
+Rgba Darker(Rgba c, double k) {
+    auto f = [k](std::uint8_t v) { return static_cast<std::uint8_t>(std::lround(v * k)); };
+    return Rgba{f(c.r), f(c.g), f(c.b), c.a};
+}
+
+// A rounded push button on a transparent ground (its corners become the colour key).
+Image RoundButton(int w, int h, Rgba fill, Rgba border) {
+    Image img(w, h);
+    img.Fill(RoundRect(0.5, 0.5, w - 0.5, h - 0.5, 5), border);
+    img.Fill(RoundRect(1.5, 1.5, w - 1.5, h - 1.5, 4), fill);
+    // A soft highlight on the upper half.
+    img.Fill(RoundRect(2, 2, w - 2, h / 2.0, 3), Rgba{255, 255, 255, 40});
+    return img;
+}
+
+void Cross(Image& img, double cx, double cy, double half, double width, Rgba c) {
+    img.Fill(Capsule(cx - half, cy - half, cx + half, cy + half, width), c);
+    img.Fill(Capsule(cx + half, cy - half, cx - half, cy + half, width), c);
+}
+
+// An opaque close button: an X on the ground colour, or on a disc when pressed.
+Image CloseButton(int w, int h, Rgba ground, Rgba mark, bool pressed, Rgba disc) {
+    Image img(w, h, ground);
+    if (pressed) img.Fill(Circle(w / 2.0, h / 2.0, std::min(w, h) / 2.0 - 0.5), disc);
+    Cross(img, w / 2.0, h / 2.0, std::min(w, h) * 0.22, 1.8, pressed ? kWhite : mark);
+    return img;
+}
+
+Image Tab(int w, int h, bool selected) {
+    Image img(w, h, selected ? kWhite : kPale);
+    if (selected) {
+        img.Rect(0, h - 3, w, h, kTeal);
+    } else {
+        img.Rect(0, h - 1, w, h, kLine);
+        img.Rect(w - 1, 6, w, h - 6, Rgba{220, 220, 226, 255});
+    }
+    return img;
+}
+
+// A wide button of the ring pop-up with its symbol at the left (the caption is drawn by
+// the program, moved right).
+Image RingButton(int w, int h, Rgba fill, const std::function<void(Image&, double, double)>& symbol) {
+    Image img(w, h, fill);
+    img.Rect(0, 0, w, 1, Darker(fill, 0.8));
+    img.Rect(w - 1, 0, w, h, Darker(fill, 0.8));
+    symbol(img, w / 2.0 - 26, h / 2.0);
+    return img;
+}
+
+void HandsetSymbol(Image& img, double cx, double cy) { Handset(img, cx, cy, 20, kWhite); }
+void HangUpSymbol(Image& img, double cx, double cy) {
+    img.Fill(Capsule(cx - 9, cy + 2, cx + 9, cy + 2, 6), kWhite);
+    img.Fill(Arc(cx, cy + 6, 10, 6, 2.4, 3.6, 1.5 * 3.14159265358979), kWhite);
+}
+void TransferSymbol(Image& img, double cx, double cy) {
+    img.Fill(Capsule(cx - 9, cy - 4, cx + 7, cy - 4, 2.4), kWhite);
+    img.Fill(Capsule(cx + 7, cy - 4, cx + 3, cy - 8, 2.4), kWhite);
+    img.Fill(Capsule(cx + 9, cy + 4, cx - 7, cy + 4, 2.4), kWhite);
+    img.Fill(Capsule(cx - 7, cy + 4, cx - 3, cy + 8, 2.4), kWhite);
+}
+void CloseSymbol(Image& img, double cx, double cy) { Cross(img, cx, cy, 6, 2.4, kWhite); }
+
+// The ring pop-up's background: a coloured band with a handset, a white body.
+Image RingBackground(int w, int h, Rgba band) {
+    Image img(w, h, kWhite);
+    Image top(w, 44);
+    top.Gradient(band, Darker(band, 0.82));
+    for (int y = 0; y < 44; ++y)
+        for (int x = 0; x < w; ++x) img.At(x, y) = top.At(x, y);
+    img.Fill(Circle(24, 22, 13), Rgba{255, 255, 255, 60});
+    Handset(img, 24, 22, 16, kWhite);
+    // The close button sits on a white square at the top right.
+    img.Rect(292, 8, 316, 32, kWhite);
+    img.Rect(0, h - 47, w, h - 46, kLine);
+    return img;
+}
+
+// A person's silhouette for the default photos.
+void Person(Image& img, double cx, double top, double s, Rgba c) {
+    img.Fill(Circle(cx, top + s * 0.3, s * 0.2), c);
+    img.Fill([=](double x, double y) {
+        const double dx = (x - cx) / (s * 0.4), dy = (y - (top + s * 0.95)) / (s * 0.42);
+        return y <= top + s * 0.9 && dx * dx + dy * dy <= 1.0;
+    }, c);
+}
+
+Image NoPhoto(int size, bool group) {
+    Image img(size, size, Rgba{228, 230, 236, 255});
+    if (group) {
+        Person(img, size * 0.34, size * 0.16, size * 0.62, Rgba{176, 180, 192, 255});
+        Person(img, size * 0.64, size * 0.22, size * 0.7, Rgba{150, 156, 170, 255});
+    } else {
+        Person(img, size / 2.0, size * 0.12, size * 0.86, Rgba{160, 166, 180, 255});
+    }
+    return img;
+}
+
+Image AboutBackground(int w, int h) {
+    Image img(w, h, kWhite);
+    Image band(w, 36);
+    band.Gradient(kPurpleDark, kPurple);
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < w; ++x) img.At(x, y) = band.At(x, y);
+    Image glow(w, h - 36);
+    glow.Gradient(Rgba{236, 232, 248, 255}, kWhite);
+    for (int y = 36; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.At(x, y) = glow.At(x, y - 36);
+    Title(img, 12, 26, kWhite, false);
+    return img;
+}
+
+Image UpdateIcon(int size) {
+    Image img(size, size);
+    const double s = size;
+    img.Fill(Circle(s / 2, s / 2, s * 0.48), kPurple);
+    img.Fill(Ring(s / 2, s / 2, s * 0.48, s * 0.05), kPurpleDark);
+    img.Fill([=](double x, double y) {  // an arrow pointing up
+        const double u = (x - s / 2) / s, v = (y - s / 2) / s;
+        const bool head = v >= -0.3 && v <= -0.02 && std::abs(u) <= (v + 0.3) * 0.9;
+        const bool stem = v > -0.04 && v <= 0.28 && std::abs(u) <= 0.09;
+        return head || stem;
+    }, kWhite);
+    return img;
+}
+
+Image SliderChannel(int w, int h) {
+    Image img(w, h, kWhite);
+    img.Fill(RoundRect(1, h / 2.0 - 2, w - 1, h / 2.0 + 2, 2), kLine);
+    return img;
+}
+
+Image SliderThumb(int w, int h) {
+    Image img(w, h);  // the corner pixel is the key colour the program reads
+    img.Fill(RoundRect(0.5, 0.5, w - 0.5, h - 0.5, 3), kPurple);
+    img.Rect(w / 2, 3, w / 2 + 1, h - 3, kPurpleLight);
+    return img;
+}
+
+Image PhotoChangeButton(int w, int h) {
+    Image img = RoundButton(w, h, kWhite, kLine);
+    // A small camera.
+    const double cx = w / 2.0, cy = h / 2.0;
+    img.Fill(RoundRect(cx - 9, cy - 5, cx + 9, cy + 7, 2), kGreyText);
+    img.Fill(RoundRect(cx - 4, cy - 8, cx + 4, cy - 4, 1), kGreyText);
+    img.Fill(Circle(cx, cy + 1, 4), kWhite);
+    img.Fill(Circle(cx, cy + 1, 2.4), kGreyText);
+    return img;
+}
+
+// ---- the table ----
+
+enum class Format { Png, Bmp, Gif };
+enum class Folder { Softphone, MessengerBmp, MessengerImages };
+
+struct SkinRow {
+    Folder folder;
+    const char* name;
+    int width, height;
+    Format format;
+    std::function<Image(int w, int h)> look;
+    Rgba matte = kWhite;  // what partly covered edges of a BMP are blended over
+};
+
+Image TabButton(int w, int h, bool selected, void (*icon)(Image&, Rgba)) {
+    Image img = TabBase(w, h, selected);
+    icon(img, selected ? kWhite : kIconDim);
+    return img;
+}
+
+Image SoftphoneTop(int w, int h) {
+    Image top(w, h);
+    top.Gradient(kBandDark, kBand);
+    top.Fill(RoundRect(10, 8, 34, 32, 6), kTeal);
+    Handset(top, 22, 20, 17, kWhite);
+    Title(top, 44, 27, kWhite);
+    return top;
+}
+
+Image SoftphoneBottom(int w, int h) {
+    Image bottom(w, h, kBand);
+    bottom.Rect(0, 0, w, 1, kBandLight);
+    return bottom;
+}
+
+// Sizes: the messenger's buttons take the size of their template rectangle in dialog
+// units (x * 6 / 4, y * 15 / 8): the options tabs 72 x 22 units, the save and cancel
+// buttons 33 x 13, the photo button 43 x 12, the notification's close 9 x 8; the ring
+// pop-up's sizes are given in pixels.
+std::vector<SkinRow> SkinTable() {
+    using F = Folder;
+    const Format P = Format::Png, B = Format::Bmp, G = Format::Gif;
+    std::vector<SkinRow> t = {
+        // The softphone: bands, title buttons (minimise 147 / 148, hide 150 / 149), tabs
+        // (contacts 176 / 175, dial 178 / 177, recent calls 180 / 179, menu 145 / 146), icon.
+        {F::Softphone, "IDP_BG_TOP", 322, 40, P, SoftphoneTop},
+        {F::Softphone, "IDP_BG_BOTTOM", 322, 13, P, SoftphoneBottom},
+        {F::Softphone, "147", 24, 24, P, [](int, int) { return TitleButton(false, false); }},
+        {F::Softphone, "148", 24, 24, P, [](int, int) { return TitleButton(true, false); }},
+        {F::Softphone, "150", 24, 24, P, [](int, int) { return TitleButton(false, true); }},
+        {F::Softphone, "149", 24, 24, P, [](int, int) { return TitleButton(true, true); }},
+        {F::Softphone, "176", 80, 40, P, [](int w, int h) { return TabButton(w, h, false, ContactsIcon); }},
+        {F::Softphone, "175", 80, 40, P, [](int w, int h) { return TabButton(w, h, true, ContactsIcon); }},
+        {F::Softphone, "178", 80, 40, P, [](int w, int h) { return TabButton(w, h, false, DialIcon); }},
+        {F::Softphone, "177", 80, 40, P, [](int w, int h) { return TabButton(w, h, true, DialIcon); }},
+        {F::Softphone, "180", 80, 40, P, [](int w, int h) { return TabButton(w, h, false, HistoryIcon); }},
+        {F::Softphone, "179", 80, 40, P, [](int w, int h) { return TabButton(w, h, true, HistoryIcon); }},
+        {F::Softphone, "145", 40, 40, P, [](int w, int h) { return TabButton(w, h, false, MenuIcon); }},
+        {F::Softphone, "146", 40, 40, P, [](int w, int h) { return TabButton(w, h, true, MenuIcon); }},
+        // The settings window: save 218 / 219, close 220 / 221, the "X" 222 / 223, the
+        // basic tab 247 / 248, the sound and advanced tabs 249 / 250.
+        {F::Softphone, "218", 64, 26, P, [](int, int) { return PageButton(true, false); }},
+        {F::Softphone, "219", 64, 26, P, [](int, int) { return PageButton(true, true); }},
+        {F::Softphone, "220", 64, 26, P, [](int, int) { return PageButton(false, false); }},
+        {F::Softphone, "221", 64, 26, P, [](int, int) { return PageButton(false, true); }},
+        {F::Softphone, "222", 24, 24, P, [](int, int) { return SettingsClose(false); }},
+        {F::Softphone, "223", 24, 24, P, [](int, int) { return SettingsClose(true); }},
+        {F::Softphone, "247", 106, 40, P, [](int w, int) { return SettingsTab(w, false); }},
+        {F::Softphone, "248", 106, 40, P, [](int w, int) { return SettingsTab(w, true); }},
+        {F::Softphone, "249", 107, 40, P, [](int w, int) { return SettingsTab(w, false); }},
+        {F::Softphone, "250", 107, 40, P, [](int w, int) { return SettingsTab(w, true); }},
+        {F::Softphone, "128", 32, 32, P, [](int w, int) { return AppIcon(w); }},
+        {F::Softphone, "128_16", 16, 16, P, [](int w, int) { return AppIcon(w); }},
+        {F::Softphone, "128_48", 48, 48, P, [](int w, int) { return AppIcon(w); }},
+
+        // The messenger: buttons drawn with the colour key.
+        {F::MessengerBmp, "btn_default_w_u.bmp", 50, 24, B, [](int w, int h) { return RoundButton(w, h, kWhite, kLine); }},
+        {F::MessengerBmp, "btn_default_w_d.bmp", 50, 24, B, [](int w, int h) { return RoundButton(w, h, kPaleDown, kGreyText); }},
+        {F::MessengerBmp, "btn_default_p_u.bmp", 50, 24, B, [](int w, int h) { return RoundButton(w, h, kPurple, kPurpleDark); }},
+        {F::MessengerBmp, "btn_default_p_d.bmp", 50, 24, B, [](int w, int h) { return RoundButton(w, h, kPurpleDark, Darker(kPurpleDark, 0.7)); }},
+        {F::MessengerBmp, "btn_long_p_u.bmp", 120, 24, B, [](int w, int h) { return RoundButton(w, h, kPurple, kPurpleDark); }},
+        {F::MessengerBmp, "btn_long_p_d.bmp", 120, 24, B, [](int w, int h) { return RoundButton(w, h, kPurpleDark, Darker(kPurpleDark, 0.7)); }},
+        {F::MessengerBmp, "btn_img_change_u.bmp", 65, 23, B, PhotoChangeButton},
+        // Opaque buttons.
+        {F::MessengerBmp, "btn_close_w.bmp", 20, 20, B, [](int w, int h) { return CloseButton(w, h, kPurpleDark, kWhite, false, kNone); }},
+        {F::MessengerBmp, "btn_pop_close_u.bmp", 20, 20, B, [](int w, int h) { return CloseButton(w, h, kWhite, kGreyText, false, kNone); }},
+        {F::MessengerBmp, "btn_pop_close_d.bmp", 20, 20, B, [](int w, int h) { return CloseButton(w, h, kWhite, kGreyText, true, kGreyText); }},
+        {F::MessengerBmp, "btn_close2_u.bmp", 14, 15, B, [](int w, int h) { return CloseButton(w, h, kWhite, kGreyText, false, kNone); }},
+        {F::MessengerBmp, "btn_close2_d.bmp", 14, 15, B, [](int w, int h) { return CloseButton(w, h, kWhite, kGreyText, true, kPurple); }},
+        {F::MessengerBmp, "btn_tab_u.bmp", 108, 41, B, [](int w, int h) { return Tab(w, h, false); }},
+        {F::MessengerBmp, "btn_tab_d.bmp", 108, 41, B, [](int w, int h) { return Tab(w, h, true); }},
+        {F::MessengerBmp, "img_setting_line.bmp", 400, 2, B, [](int w, int h) {
+             Image img(w, h, Rgba{228, 228, 232, 255});
+             img.Rect(0, 0, w, 1, kLine);
+             return img;
+         }},
+        {F::MessengerBmp, "bg_about.bmp", 300, 200, B, AboutBackground},
+        // The ring pop-ups.
+        {F::MessengerBmp, "bg_ring.bmp", 324, 243, B, [](int w, int h) { return RingBackground(w, h, kTeal); }},
+        {F::MessengerBmp, "bg_ring_loss.bmp", 324, 243, B, [](int w, int h) { return RingBackground(w, h, kRed); }},
+        {F::MessengerBmp, "btn_noti_call.bmp", 107, 44, B, [](int w, int h) { return RingButton(w, h, kGreen, HandsetSymbol); }},
+        {F::MessengerBmp, "btn_noti_call_p.bmp", 107, 44, B, [](int w, int h) { return RingButton(w, h, kGreenDark, HandsetSymbol); }},
+        {F::MessengerBmp, "btn_noti_send.bmp", 107, 44, B, [](int w, int h) { return RingButton(w, h, kBlue, TransferSymbol); }},
+        {F::MessengerBmp, "btn_noti_send_p.bmp", 107, 44, B, [](int w, int h) { return RingButton(w, h, kBlueDark, TransferSymbol); }},
+        {F::MessengerBmp, "btn_noti_end.bmp", 107, 44, B, [](int w, int h) { return RingButton(w, h, kRed, HangUpSymbol); }},
+        {F::MessengerBmp, "btn_noti_end_p.bmp", 107, 44, B, [](int w, int h) { return RingButton(w, h, kRedDark, HangUpSymbol); }},
+        {F::MessengerBmp, "btn_abs_call.bmp", 161, 44, B, [](int w, int h) { return RingButton(w, h, kGreen, HandsetSymbol); }},
+        {F::MessengerBmp, "btn_abs_call_p.bmp", 161, 44, B, [](int w, int h) { return RingButton(w, h, kGreenDark, HandsetSymbol); }},
+        {F::MessengerBmp, "btn_abs_close.bmp", 161, 44, B, [](int w, int h) { return RingButton(w, h, kSlate, CloseSymbol); }},
+        {F::MessengerBmp, "btn_abs_close_p.bmp", 161, 44, B, [](int w, int h) { return RingButton(w, h, kSlateDark, CloseSymbol); }},
+        // The chat window's transparency slider (the thumb's key is its corner pixel).
+        {F::MessengerBmp, "bg_slide.bmp", 100, 12, B, SliderChannel},
+        {F::MessengerBmp, "btn_slide.bmp", 10, 12, B, SliderThumb, kPurple},
+        // Pictures of the images folder.
+        {F::MessengerImages, "img_nophoto_45.gif", 45, 45, G, [](int w, int) { return NoPhoto(w, false); }},
+        {F::MessengerImages, "img_groupphoto_45.gif", 45, 45, G, [](int w, int) { return NoPhoto(w, true); }},
+        {F::MessengerImages, "icon_update_quen.png", 100, 100, P, [](int w, int) { return UpdateIcon(w); }},
+    };
+    return t;
+}
+
+// The image as wxImage: BMP and GIF opaque (transparent pixels keyed magenta for BMP,
+// edges blended over the matte); PNG with its alpha.
+wxImage ToWxImage(const Image& img, Format format, Rgba matte) {
+    const int w = img.Width(), h = img.Height();
+    wxImage out(w, h, false);
+    if (format == Format::Png) out.InitAlpha();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgba& p = img.At(x, y);
+            if (format == Format::Png) {
+                out.SetRGB(x, y, p.r, p.g, p.b);
+                out.SetAlpha(x, y, p.a);
+                continue;
+            }
+            if (p.a == 0 && format == Format::Bmp) {
+                out.SetRGB(x, y, 255, 0, 255);
+                continue;
+            }
+            const double a = p.a / 255.0;
+            auto mix = [a](std::uint8_t s, std::uint8_t m) { return static_cast<unsigned char>(std::lround(s * a + m * (1 - a))); };
+            out.SetRGB(x, y, mix(p.r, matte.r), mix(p.g, matte.g), mix(p.b, matte.b));
+        }
+    return out;
+}
+
+bool MakeDirs(const std::string& path) {
+    std::string part;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            if (!part.empty()) ::mkdir(part.c_str(), 0755);
+        }
+        if (i < path.size()) part += path[i];
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <install folder>\n", argv[0]);
+        return 2;
+    }
+    wxInitializer init;
+    if (!init.IsOk()) return 1;
+    wxInitAllImageHandlers();
+    wxLog::EnableLogging(false);
+    const std::string root = argv[1];
+    const std::string folders[] = {root + "/ORVIVoice/skin", root + "/resource/main/bmp", root + "/resource/main/images"};
+    for (const auto& f : folders)
+        if (!MakeDirs(f)) {
+            std::fprintf(stderr, "cannot make %s\n", f.c_str());
+            return 1;
+        }
+    int failures = 0;
+    for (const SkinRow& row : SkinTable()) {
+        const Image img = row.look(row.width, row.height);
+        if (img.Width() != row.width || img.Height() != row.height) {
+            std::fprintf(stderr, "%s: drawn at %d x %d, not %d x %d\n", row.name, img.Width(), img.Height(), row.width,
+                         row.height);
+            ++failures;
+            continue;
+        }
+        std::string path = folders[static_cast<int>(row.folder)] + "/" + row.name;
+        if (row.folder == Folder::Softphone) path += ".png";
+        wxImage out = ToWxImage(img, row.format, row.matte);
+        if (row.format == Format::Gif) {
+            // GIF takes at most 256 colours: the picture is quantised to a palette.
+            wxImage quantised;
+            wxPalette* palette = nullptr;
+            if (!wxQuantize::Quantize(out, quantised, &palette, 256, nullptr, wxQUANTIZE_FILL_DESTINATION_IMAGE) ||
+                !palette) {
+                std::fprintf(stderr, "cannot quantise %s\n", row.name);
+                ++failures;
+                continue;
+            }
+            quantised.SetPalette(*palette);
+            delete palette;
+            out = quantised;
+        }
+        const wxBitmapType type = row.format == Format::Png   ? wxBITMAP_TYPE_PNG
+                                  : row.format == Format::Bmp ? wxBITMAP_TYPE_BMP
+                                                              : wxBITMAP_TYPE_GIF;
+        if (!out.SaveFile(wxString::FromUTF8(path.c_str()), type)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            ++failures;
+        }
+    }
+    return failures ? 1 : 0;
+}
