@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "messenger/core/persist/registry_access.h"
+#include "messenger/ui/draw_helpers.h"
 #include "messenger/ui/ui_util.h"
 
 namespace orvi {
@@ -149,15 +150,7 @@ void CBaseDlgCore::RenderBackdrop(wxDC& dc, const wxRect& area) {
 }
 
 void CBaseDlgCore::OnPaint(wxPaintEvent&) {
-    wxPaintDC dc(window_);
-    const wxSize size = window_->GetClientSize();
-    if (size.x <= 0 || size.y <= 0) return;
-    wxBitmap buffer(size.x, size.y, 24);
-    {
-        wxMemoryDC mem(buffer);
-        RenderBackdrop(mem, wxRect(size));
-    }
-    dc.DrawBitmap(buffer, 0, 0, false);
+    PaintBuffered(window_, [this](wxDC& dc) { RenderBackdrop(dc, wxRect(window_->GetClientSize())); });
 }
 
 void CBaseDlgCore::OnCharHook(wxKeyEvent& e) {

@@ -109,15 +109,7 @@ void CButtonD::Render(wxDC& dc) {
 }
 
 void CButtonD::OnPaint(wxPaintEvent&) {
-    wxPaintDC dc(this);
-    const wxSize s = GetClientSize();
-    if (s.x <= 0 || s.y <= 0) return;
-    wxBitmap buffer(s.x, s.y, 24);
-    {
-        wxMemoryDC mem(buffer);
-        Render(mem);
-    }
-    dc.DrawBitmap(buffer, 0, 0, false);
+    PaintBuffered(this, [this](wxDC& dc) { Render(dc); });
 }
 
 void CButtonD::OnDown(wxMouseEvent&) {

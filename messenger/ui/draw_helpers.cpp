@@ -1,5 +1,6 @@
 #include "messenger/ui/draw_helpers.h"
 
+#include <wx/dcclient.h>
 #include <wx/log.h>
 
 #include "messenger/ui/ui_util.h"
@@ -24,6 +25,18 @@ CMemDC2::~CMemDC2() {
     SetDeviceOrigin(0, 0);
     target_.Blit(rect_.x, rect_.y, rect_.width, rect_.height, this, 0, 0);
     SelectObject(wxNullBitmap);
+}
+
+void PaintBuffered(wxWindow* window, const std::function<void(wxDC&)>& draw) {
+    wxPaintDC dc(window);
+    const wxSize s = window->GetClientSize();
+    if (s.x <= 0 || s.y <= 0) return;
+    wxBitmap buffer(s.x, s.y, 24);
+    {
+        wxMemoryDC mem(buffer);
+        draw(mem);
+    }
+    dc.DrawBitmap(buffer, 0, 0, false);
 }
 
 void EnsureImageHandlers() {

@@ -5,8 +5,10 @@
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/window.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace orvi {
@@ -27,6 +29,10 @@ private:
     wxRect rect_;
     wxBitmap bitmap_;
 };
+
+// A paint handler's body: draws into an off-screen bitmap of the window's client size
+// and puts it on the window in one go.
+void PaintBuffered(wxWindow* window, const std::function<void(wxDC&)>& draw);
 
 // Registers the image formats of the skin (BMP, PNG, GIF, JPEG) once.
 void EnsureImageHandlers();

@@ -12,6 +12,7 @@
 
 #include "messenger/core/app/app_messages.h"
 #include "messenger/ui/base_dlg.h"
+#include "messenger/ui/draw_helpers.h"
 #include "messenger/ui/ui_util.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -307,19 +308,13 @@ int CHyperLink::OpenLink() {
 }
 
 void CHyperLink::OnPaint(wxPaintEvent&) {
-    wxPaintDC dc(this);
-    const wxSize s = GetClientSize();
-    if (s.x <= 0 || s.y <= 0) return;
-    wxBitmap buffer(s.x, s.y, 24);
-    {
-        wxMemoryDC mem(buffer);
-        PaintParentBackdrop(this, mem);  // the parent shows through
-        mem.SetFont(underlined_ ? underlinedFont_ : plain_);
-        mem.SetTextForeground(ColorFromRef(CurrentTextColor()));
-        mem.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-        mem.DrawText(GetLabel(), 0, 0);
-    }
-    dc.DrawBitmap(buffer, 0, 0, false);
+    PaintBuffered(this, [this](wxDC& dc) {
+        PaintParentBackdrop(this, dc);  // the parent shows through
+        dc.SetFont(underlined_ ? underlinedFont_ : plain_);
+        dc.SetTextForeground(ColorFromRef(CurrentTextColor()));
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.DrawText(GetLabel(), 0, 0);
+    });
 }
 
 }  // namespace orvi
