@@ -19,9 +19,21 @@ std::uint32_t SteadyTicks() {
 }
 }  // namespace
 
-CUploadDlg::CUploadDlg(wxWindow* parent)
+UploadDlgForm SoftphoneUploadForm() {
+    return {CUploadDlg::IDC_PROGRESS, CUploadDlg::IDC_STATUS, CUploadDlg::IDC_PROGRESS2, CUploadDlg::IDC_STATIC2,
+            CUploadDlg::IDC_MARQUEE, nullptr};
+}
+
+UploadDlgForm MessengerUploadForm(std::function<WindowHandle()> mainWindow) {
+    if (!mainWindow) mainWindow = [] { return WindowHandle(); };
+    return {CUploadDlg::IDC_MSG_PROGRESS, CUploadDlg::IDC_MSG_STATUS, CUploadDlg::IDC_MSG_PROGRESS2,
+            CUploadDlg::IDC_MSG_STATIC2, CUploadDlg::IDC_MSG_MARQUEE, std::move(mainWindow)};
+}
+
+CUploadDlg::CUploadDlg(wxWindow* parent, UploadDlgForm form)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8("첨부파일 업로드"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      m_form(std::move(form)),
       m_ticks(&SteadyTicks) {
     SetFont(wxFont(wxFontInfo(9).FaceName("Arial")));
     // The template: 176 x 23 dialog units; the bar over the whole width at the top, the
@@ -29,13 +41,13 @@ CUploadDlg::CUploadDlg(wxWindow* parent)
     const wxSize client = ConvertDialogToPixels(wxSize(176, 23));
     const wxPoint linePos = ConvertDialogToPixels(wxPoint(0, 12));
     const wxSize lineSize = ConvertDialogToPixels(wxSize(176, 10));
-    m_progress = new wxGauge(this, IDC_PROGRESS, 100, wxPoint(0, 0), ConvertDialogToPixels(wxSize(176, 10)));
-    m_status = new wxStaticText(this, IDC_STATUS, wxString(), linePos, lineSize, wxST_NO_AUTORESIZE);
-    m_progress2 = new wxGauge(this, IDC_PROGRESS2, 100, linePos, lineSize);
+    m_progress = new wxGauge(this, m_form.progressId, 100, wxPoint(0, 0), ConvertDialogToPixels(wxSize(176, 10)));
+    m_status = new wxStaticText(this, m_form.statusId, wxString(), linePos, lineSize, wxST_NO_AUTORESIZE);
+    m_progress2 = new wxGauge(this, m_form.spareProgressId, 100, linePos, lineSize);
     m_progress2->Hide();
-    m_static2 = new wxStaticText(this, IDC_STATIC2, wxString(), linePos, lineSize);
+    m_static2 = new wxStaticText(this, m_form.spareStaticId, wxString(), linePos, lineSize);
     m_static2->Hide();
-    m_marquee = new CMarquee(this, IDC_MARQUEE, linePos, lineSize);
+    m_marquee = new CMarquee(this, m_form.marqueeId, linePos, lineSize);
     m_marquee->Hide();
     SetClientSize(client);
     CentreOnParent();
@@ -52,7 +64,12 @@ CUploadDlg::~CUploadDlg() { DetachHandle(); }
 bool CUploadDlg::SetUploadInfo(const std::string& path, const std::string& url, const std::vector<std::string>& names,
                                const std::vector<std::string>& values, int extra) {
     if (names.size() != values.size()) {
-        AppTitleMessageBox("'Form Element' info is not correct (1)", MB_OK);
+        const char* text = "'Form Element' info is not correct (1)";
+        const WindowHandle main = m_form.mainWindow ? m_form.mainWindow() : WindowHandle();
+        if (main.IsWindow())
+            AppMessageBox(main, text);
+        else
+            AppTitleMessageBox(text, MB_OK);
         return false;
     }
     m_strFilePath = path;
@@ -81,9 +98,13 @@ void CUploadDlg::OnInitDialog() {
     std::fclose(f);
     m_strFileName = PathFileName(m_strFilePath);
     SetStatusText(m_strFileName);
-    HttpFileUploadThread(&UploadDlgProgressCallback, false, CP_UTF8_CODEPAGE, GetTargetHandle(),
-                         reinterpret_cast<std::uintptr_t>(this), std::string(), m_strUploadURL, m_strFilePath, false,
-                         m_arrFieldNames, m_arrFieldValues);
+    const auto self = reinterpret_cast<std::uintptr_t>(this);
+    if (m_form.mainWindow)
+        HttpFileUploadThread(GetTargetHandle(), self, std::string(), m_strUploadURL, m_strFilePath, false,
+                             m_arrFieldNames, m_arrFieldValues);
+    else
+        HttpFileUploadThread(&UploadDlgProgressCallback, false, CP_UTF8_CODEPAGE, GetTargetHandle(), self,
+                             std::string(), m_strUploadURL, m_strFilePath, false, m_arrFieldNames, m_arrFieldValues);
     m_bStarted = true;
 }
 
@@ -103,6 +124,7 @@ void CUploadDlg::UpdateProgress(std::int64_t sent) {
 void CUploadDlg::SetStatusText(const std::string& text) { m_status->SetLabel(wxString::FromUTF8(text)); }
 
 void CUploadDlg::ShowRegistering(bool on) {
+    if (m_form.mainWindow) return;  // the messenger's dialog has no "registering" state
     if (on) {
         m_status->Hide();
         m_marquee->Show();
@@ -144,6 +166,14 @@ int UploadDlgProgressCallback(CHttpTransParam* block) {
         PostToWindow(block->m_hOwner, WM_COMMAND, static_cast<WPARAM>(IDOK), 0);
     }
     return 1;
+}
+
+SafeThreadHandle HttpFileUploadThread(const WindowHandle& owner, std::uintptr_t userValue, const std::string& text,
+                                      const std::string& url, const std::string& path, bool silent,
+                                      const std::vector<std::string>& fieldNames,
+                                      const std::vector<std::string>& fieldValues) {
+    return HttpFileUploadThread(&UploadDlgProgressCallback, false, CP_UTF8_CODEPAGE, owner, userValue, text, url, path,
+                                silent, fieldNames, fieldValues);
 }
 
 }  // namespace orvi

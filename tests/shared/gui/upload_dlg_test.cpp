@@ -162,6 +162,52 @@ TEST_F(UploadDlgTest, RegisteringShowsTheScrollingText) {
     dlg.Hide();
 }
 
+// A window of this process that stands for the messenger's main window.
+class FakeMainWindow : public MessageTarget {
+public:
+    ~FakeMainWindow() override { DetachHandle(); }
+    LRESULT OnWindowMessage(unsigned, WPARAM, LPARAM) override { return 0; }
+};
+
+TEST_F(UploadDlgTest, TheMessengersFormHasItsOwnIdsAndUploadsThroughItsOwnLauncher) {
+    const std::string path = home.Join("me.jpg");
+    WriteFileAtomic(path, std::string(3000, 'm'));
+    CUploadDlg dlg(nullptr, MessengerUploadForm([] { return WindowHandle(); }));
+    EXPECT_EQ(dlg.FindWindow(CUploadDlg::IDC_MSG_PROGRESS), dlg.ProgressBar());
+    EXPECT_EQ(dlg.FindWindow(CUploadDlg::IDC_MSG_STATUS), dlg.StatusLine());
+    EXPECT_EQ(dlg.FindWindow(CUploadDlg::IDC_MSG_MARQUEE), dlg.Marquee());
+    for (int id : {CUploadDlg::IDC_MSG_PROGRESS2, CUploadDlg::IDC_MSG_STATIC2}) EXPECT_NE(dlg.FindWindow(id), nullptr) << id;
+    for (int id : {CUploadDlg::IDC_PROGRESS, CUploadDlg::IDC_STATUS, CUploadDlg::IDC_PROGRESS2, CUploadDlg::IDC_STATIC2,
+                   CUploadDlg::IDC_MARQUEE})
+        EXPECT_EQ(dlg.FindWindow(id), nullptr) << id;
+    // No "registering" state in this form.
+    dlg.ShowRegistering(true);
+    EXPECT_FALSE(dlg.Marquee()->IsRunning());
+
+    ASSERT_TRUE(dlg.SetUploadInfo(path, page, {"p_user_seq"}, {"12"}, 0));
+    EXPECT_EQ(Run(dlg, 15000), IDOK);
+    EXPECT_NE(dlg.m_strResponse.find("\"StatusCode\":\"200\""), std::string::npos) << dlg.m_strResponse;
+    EXPECT_EQ(dlg.StatusLine()->GetLabel().utf8_string(), "me.jpg (2 K byte/2 K byte byte)");
+    EXPECT_TRUE(boxes->Texts().empty());
+}
+
+TEST_F(UploadDlgTest, TheMessengersMismatchBoxIsAQuenBoxOnItsMainWindow) {
+    FakeMainWindow main;
+    bool hasMain = true;
+    CUploadDlg dlg(nullptr, MessengerUploadForm([&] { return hasMain ? main.GetTargetHandle() : WindowHandle(); }));
+    EXPECT_FALSE(dlg.SetUploadInfo("a", page, {"a", "b"}, {"1"}, 0));
+    hasMain = false;
+    EXPECT_FALSE(dlg.SetUploadInfo("a", page, {"a"}, {}, 0));
+    auto shown = boxes->Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& box : shown) EXPECT_EQ(box.text, "'Form Element' info is not correct (1)");
+    EXPECT_EQ(shown[0].caption, "Quen");
+    EXPECT_TRUE(shown[0].owner == main.GetTargetHandle());
+    // Without a main window: an application box.
+    EXPECT_EQ(shown[1].caption, "ORVIVoice");
+    EXPECT_TRUE(shown[1].owner == WindowHandle());
+}
+
 TEST(Marquee, ScrollsOutAndReentersFromTheRight) {
     wxFrame frame(nullptr, wxID_ANY, "m", wxDefaultPosition, wxSize(300, 100));
     auto* m = new CMarquee(&frame, wxID_ANY, wxPoint(0, 0), wxSize(60, 20));
