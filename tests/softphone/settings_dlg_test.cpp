@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "softphone/core/settings_store.h"
 #include "softphone/core/voice_app.h"
+#include "tests/softphone/recording_adapter.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wx_test_support.h"
 
@@ -33,23 +34,6 @@ public:
     void* NativeWindow() const override { return const_cast<MainFrame*>(this); }
 };
 
-struct RecordingAdapter : VoipAccountTarget {
-    std::vector<std::string> calls;
-    WindowHandle window;
-    void SetUser(const std::string& v) override { calls.push_back("user " + v); }
-    void SetDomain(const std::string& v) override { calls.push_back("domain " + v); }
-    void SetRegister(bool on) override { calls.push_back(on ? "register 1" : "register 0"); }
-    void SetTransport(const std::string& v) override { calls.push_back("transport " + v); }
-    void SetProxyAddress(const std::string& v) override { calls.push_back("proxy " + v); }
-    void SetProxyPort(int port) override { calls.push_back("port " + std::to_string(port)); }
-    void SetAuthId(const std::string& v) override { calls.push_back("id " + v); }
-    void SetPassword(const std::string& v) override { calls.push_back("password " + v); }
-    void SetNotifyWindow(WindowHandle w) override {
-        calls.push_back("window");
-        window = w;
-    }
-    void SetStarted(bool on) override { calls.push_back(on ? "started 1" : "started 0"); }
-};
 
 class SettingsWindowTest : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "softphone/core/account_settings.h"
 #include "softphone/core/voice_app.h"
+#include "tests/softphone/recording_adapter.h"
 #include "tests/support/test_support.h"
 
 namespace orvi::softphone {
@@ -269,24 +270,6 @@ TEST_F(SettingsStoreTest, AutostartEntryFollowsTheBasicPage) {
     EXPECT_TRUE(saved.topMost);
 }
 
-// The engine adapter as the settings see it: every call in order.
-struct RecordingAdapter : VoipAccountTarget {
-    std::vector<std::string> calls;
-    WindowHandle window;
-    void SetUser(const std::string& v) override { calls.push_back("user " + v); }
-    void SetDomain(const std::string& v) override { calls.push_back("domain " + v); }
-    void SetRegister(bool on) override { calls.push_back(on ? "register 1" : "register 0"); }
-    void SetTransport(const std::string& v) override { calls.push_back("transport " + v); }
-    void SetProxyAddress(const std::string& v) override { calls.push_back("proxy " + v); }
-    void SetProxyPort(int port) override { calls.push_back("port " + std::to_string(port)); }
-    void SetAuthId(const std::string& v) override { calls.push_back("id " + v); }
-    void SetPassword(const std::string& v) override { calls.push_back("password " + v); }
-    void SetNotifyWindow(WindowHandle w) override {
-        calls.push_back("window");
-        window = w;
-    }
-    void SetStarted(bool on) override { calls.push_back(on ? "started 1" : "started 0"); }
-};
 
 AccountSettings FullAccount() {
     AccountSettings v;
