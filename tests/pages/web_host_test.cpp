@@ -197,11 +197,11 @@ TEST_F(WebHostTest, CommandsArriveOnceInOrderFromThePageOnly) {
           "location.href=\"appscript:ToApp(FrameNav)\";</script>';document.body.appendChild(f);"
           "location.href='appscript:ToApp(Navigated)';");
     PumpFor(500);
-    w.Run("SendToApp('After');");
+    w.Run("SendToApp('After','x%20y');");
     ASSERT_TRUE(w.WaitCommands(4));
     PumpFor(100);
     ASSERT_EQ(w.commands.size(), 4u);
-    EXPECT_EQ(w.commands[3][0], "After");
+    EXPECT_EQ(w.commands[3], (CStringArray{"After", "x y"})) << "\"%20\" arrives as a space";
     EXPECT_EQ(w.EvalString("location.href"), "res://Orvi/163");
 }
 
@@ -238,10 +238,11 @@ TEST_F(WebHostTest, KeysFollowTheKeyPolicy) {
     PumpFor(300);
     EXPECT_EQ(w.Eval("window.loadMark").asInt(), 1) << "F5 does not reload";
 
+
     w.Browser().SetNotifyWindow(w.GetTargetHandle());
     w.messages.clear();
     EXPECT_TRUE(PressKey(w, GDK_KEY_Escape));
-    PressKey(w, GDK_KEY_Return);  // marker 0: the page's
+    EXPECT_FALSE(w.Browser().HandleKey(VK_RETURN, false)) << "marker 0: Enter is the page's";
     w.Browser().SetKeyMarker(kEnterToNotifyMarker);
     EXPECT_TRUE(PressKey(w, GDK_KEY_Return));
     PumpFor(50);
@@ -250,6 +251,9 @@ TEST_F(WebHostTest, KeysFollowTheKeyPolicy) {
     EXPECT_EQ(w.messages[0].wParam, 3u);
     EXPECT_EQ(w.messages[0].lParam, 27);
     EXPECT_EQ(w.messages[1].lParam, 13);
+    PumpFor(200);
+    EXPECT_TRUE(w.Eval("keys.indexOf('F5')<0&&keys.indexOf('x')<0&&keys.indexOf('Enter')<0").asBool())
+        << "consumed keys never reach the page: " << w.EvalString("keys.join()");
 }
 
 TEST_F(WebHostTest, RightClickGivesScreenPointAndElementWithoutMenu) {
