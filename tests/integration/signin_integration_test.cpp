@@ -257,7 +257,7 @@ TEST(SignIn, ASilentServerIsLeftAfterTheReplyWait) {
             waitMs + 15000));
         EXPECT_FALSE(shownOnline);
         EXPECT_FALSE(rig.controller->HasTip("온라인"));
-        EXPECT_EQ(main.Count(CMD_LOGIN, 2), 0);
+        EXPECT_EQ(main.Count(CMD_LOGIN, SUB_LOGIN_ACCEPTED), 0);
         EXPECT_EQ(app.SessionsReady(), 0);
         EXPECT_EQ(app.ConnectSuccesses(), 1);
 
