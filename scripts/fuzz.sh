@@ -26,6 +26,8 @@ for f in "${fuzzers[@]}"; do
   seeds="tests/fuzz/seeds/$name"
   args=("$corpus")
   [ -d "$seeds" ] && args+=("$seeds")
+  dict="tests/fuzz/dict/$name.dict"
+  [ -f "$dict" ] && args=("-dict=$dict" "${args[@]}")
   ( "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
        -artifact_prefix="build/fuzz/$name-" "${args[@]}" >"build/fuzz/$name.log" 2>&1 \
     && echo "fuzz: $name ok" ) || { echo "fuzz: $name FAILED"; tail -40 "build/fuzz/$name.log"; exit 1; } &

@@ -1,9 +1,12 @@
 #include "shared/text_util.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 
 #include "platform/text.h"
 
@@ -170,6 +173,28 @@ std::size_t FormatTraceText(char* buf, std::size_t size, std::size_t maxCount, c
     return static_cast<std::size_t>(n) < limit ? static_cast<std::size_t>(n) : limit - 1;
 }
 
+namespace {
+
+std::mutex& DebugSinkMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(const std::string&, const std::string&)>& DebugSink() {
+    static std::function<void(const std::string&, const std::string&)> sink;
+    return sink;
+}
+
+std::atomic<bool> g_debugSinkSet{false};
+
+}  // namespace
+
+void SetDebugSink(std::function<void(const std::string& category, const std::string& text)> sink) {
+    std::lock_guard<std::mutex> lock(DebugSinkMutex());
+    g_debugSinkSet = static_cast<bool>(sink);
+    DebugSink() = std::move(sink);
+}
+
 void DebugPrint(const char* category, const char* format, ...) {
     char buf[4096];
     va_list args;
@@ -179,6 +204,10 @@ void DebugPrint(const char* category, const char* format, ...) {
     // The sink writes nothing; for debugging it can be pointed at stderr.
     static const bool toStderr = std::getenv("ORVI_DEBUG_PRINT") != nullptr;
     if (toStderr) std::fprintf(stderr, "[%s] %s\n", category ? category : "", buf);
+    if (g_debugSinkSet.load()) {
+        std::lock_guard<std::mutex> lock(DebugSinkMutex());
+        if (DebugSink()) DebugSink()(category ? category : "", buf);
+    }
 }
 
 std::uint32_t HashString(std::string_view text, std::uint32_t modulus) {

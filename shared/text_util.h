@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,9 @@ std::size_t FormatTraceText(char* buf, std::size_t size, std::size_t maxCount, c
 // Formats the message (at most 4095 characters) and hands it to the debug sink, which
 // writes nothing unless the environment variable ORVI_DEBUG_PRINT is set (then stderr).
 void DebugPrint(const char* category, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Where DebugPrint's texts go besides (tests): called with the category and the text;
+// null ends it.
+void SetDebugSink(std::function<void(const std::string& category, const std::string& text)> sink);
 
 // Sum over the UTF-16 units c at i = 0..n-1 of e^(n-i) * 31 * c, truncated to 64 bits,
 // low 32 bits modulo modulus (0 for a modulus of 0).

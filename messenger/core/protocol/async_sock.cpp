@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "messenger/core/protocol/commands.h"
 #include "messenger/core/protocol/sock_thread.h"
 #include "platform/message_thread.h"
+#include "shared/text_util.h"
 
 namespace orvi {
 
@@ -38,6 +40,12 @@ public:
             if (r == 0) return kClosed;
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) return kWouldBlock;
+            const int code = SocketErrorFromErrno(errno);
+            const std::string text = GetSocketErrorText(code);
+            if (text.empty())
+                DebugPrint("SOCK_", "Recv :%d", code);
+            else
+                DebugPrint("SOCK_", "Recv :%s", text.c_str());
             return kError;
         }
     }
@@ -320,10 +328,13 @@ int CAsyncSockEx::ReceiveFrame() {
 void CAsyncSockEx::DispatchReceivedPacket(std::unique_ptr<CNvPacket> packet) {
     if (!packet) return;
     if (packet->Command() == CMD_KEEPALIVE) return;  // deleted unseen
+    // The handler's failure ends with it; the packet is deleted all the same.
     try {
         if (dispatcher_) dispatcher_(*packet);
+    } catch (const std::exception& e) {
+        DebugPrint("SOCK_", "RECEIVE_PACKET_() Exception : %s", e.what());
     } catch (...) {
-        // The handler's failure ends with it; the packet is deleted all the same.
+        DebugPrint("EXCEPTION", "Ellipsis Exception Statement(OnReceive)");
     }
 }
 
@@ -373,10 +384,13 @@ void CAsyncSockEx::ReportClose() {
 
 void CAsyncSockEx::OnReceive(int error) {
     if (error != 0 && error != WSAEWOULDBLOCK) return;
+    // Guarded: the notification ends normally.
     try {
         ReceiveFrame();
+    } catch (const std::exception& e) {
+        DebugPrint("SOCK_", "OnReceive : %s", e.what());
     } catch (...) {
-        // Guarded: the notification ends normally.
+        DebugPrint("EXCEPTION", "Ellipsis Exception Statement(OnReceive)");
     }
 }
 
@@ -389,6 +403,13 @@ void CAsyncSockEx::OnClose(int /*error*/) {
     if (MessageThread* owner = owner_.load()) owner->Post(WM_SOCK_CLOSE, 0, reinterpret_cast<LPARAM>(this));
 }
 
-void CAsyncSockEx::OnSend(int /*error*/) {}
+void CAsyncSockEx::OnSend(int error) {
+    if (error == 0) return;
+    const std::string text = GetSocketErrorText(error);
+    if (text.empty())
+        DebugPrint("SOCK_", "OnSend : %d", error);
+    else
+        DebugPrint("SOCK_", "OnSend : %s", text.c_str());
+}
 
 }  // namespace orvi

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "shared/text_util.h"
+
 namespace orvi {
 
 namespace {
@@ -35,7 +37,10 @@ Fill ReadExactly(FrameSource& source, std::uint8_t* buf, std::size_t n, bool all
         if (r == FrameSource::kWouldBlock) {
             if (got == 0 && allowNoData) return Fill::kNoData;
             ++wouldBlocks;
-            if (wouldBlocks * kFrameWaitStepMs >= kFrameWaitLimit * kFrameWaitStepMs) return Fill::kTimedOut;
+            if (wouldBlocks * kFrameWaitStepMs >= kFrameWaitLimit * kFrameWaitStepMs) {
+                DebugPrint("SOCK_", "Recv Blocking Time-out(%dmSec)", kFrameWaitLimit * kFrameWaitStepMs);
+                return Fill::kTimedOut;
+            }
             if (!source.Wait(kFrameWaitStepMs)) return Fill::kTimedOut;
             continue;
         }
@@ -74,7 +79,10 @@ FrameResult ReadFrame(FrameSource& source, std::unique_ptr<CNvPacket>& out) {
     if (Read32(header) != kFrameMagic) return FrameResult::kIgnored;
     std::uint32_t frameLength = Read32(header + 4);
     if (frameLength > kMaxFrameLength) return FrameResult::kOversized;
-    if (frameLength < static_cast<std::uint32_t>(kMinFrameLength)) return FrameResult::kDropped;
+    if (frameLength < static_cast<std::uint32_t>(kMinFrameLength)) {
+        DebugPrint("SOCK_", "(nSB:%d)", static_cast<int>(frameLength));  // no packet in it
+        return FrameResult::kDropped;
+    }
     std::size_t body = frameLength - kFrameHeaderSize;
     auto buffer = CNvPacket::AllocateReceiveBuffer(body);
     switch (ReadExactly(source, buffer.get(), body, false)) {

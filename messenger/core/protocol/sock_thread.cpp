@@ -1,6 +1,7 @@
 #include "messenger/core/protocol/sock_thread.h"
 
 #include <chrono>
+#include <exception>
 #include <list>
 
 #include "shared/text_util.h"
@@ -22,7 +23,10 @@ void CSockThread::OnMessage(ThreadMessage& message) {
             if (!socket || socket != OwnSocket()) return;
             try {
                 socket->SendPacket(packet.get());
+            } catch (const std::exception& e) {
+                DebugPrint("EXCEPTION", "Exp in CSockThread::OnSockSend : %s", e.what());
             } catch (...) {
+                DebugPrint("EXCEPTION", "Ellipsis Exception Statement(OnSockSend)");
             }
             return;  // the packet is deleted here, sent or not
         }
@@ -31,7 +35,10 @@ void CSockThread::OnMessage(ThreadMessage& message) {
             if (!packet || message.lParam == 0) return;
             try {
                 DispatchPacket(*packet);
+            } catch (const std::exception& e) {
+                DebugPrint("EXCEPTION", "Exp in CSockThread::OnSockReceive : %s", e.what());
             } catch (...) {
+                DebugPrint("EXCEPTION", "Ellipsis Exception Statement(OnSockReceive)");
             }
             return;
         }
@@ -119,7 +126,10 @@ void CSendThread::Connect() {
             socket_.SetTraceLetter(traceLetter_);
             socket_.Connect(address, port);
         }
+    } catch (const std::exception& e) {
+        DebugPrint("EXCEPTION", "Exp in CSendThread::Connect : %s", e.what());
     } catch (...) {
+        DebugPrint("EXCEPTION", "Ellipsis Exception Statement(CSendThread::Connect)");
     }
 }
 
@@ -138,7 +148,10 @@ void CSendThread::OnThreadMessage(ThreadMessage& message) {
             replyDeadlineMs_ = 0;
             try {
                 if (events_) events_->OnSocketConnected(socket, error);
+            } catch (const std::exception& e) {
+                DebugPrint("EXCEPTION", "Exp in CSendThread::OnSockConnect : %s", e.what());
             } catch (...) {
+                DebugPrint("EXCEPTION", "Ellipsis Exception Statement(CSendThread::OnSockConnect)");
             }
             return;
         }
@@ -149,7 +162,10 @@ void CSendThread::OnThreadMessage(ThreadMessage& message) {
             try {
                 if (events_) events_->OnSocketClosed();
                 socket_.Close();
+            } catch (const std::exception& e) {
+                DebugPrint("EXCEPTION", "Exp in CSendThread::OnSockClose : %s", e.what());
             } catch (...) {
+                DebugPrint("EXCEPTION", "Ellipsis Exception Statement(CSendThread::OnSockClose)");
             }
             return;
         }

@@ -11,16 +11,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "messenger/core/protocol/commands.h"
 #include "messenger/core/protocol/payload_cipher.h"
+#include "shared/text_util.h"
 #include "tests/support/test_support.h"
 #include "tools/devserver/msg_server.h"
 
@@ -123,6 +126,26 @@ private:
     CAsyncSockEx* lastSocket_ = nullptr;
     std::deque<Received> packets_;
     std::vector<std::uint32_t> seen_;
+};
+
+// Collects what the debug trace is told.
+class TraceSink {
+public:
+    TraceSink() {
+        SetDebugSink([this](const std::string& category, const std::string& text) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lines_.push_back(category + "|" + text);
+        });
+    }
+    ~TraceSink() { SetDebugSink(nullptr); }
+    bool Has(const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
 };
 
 class ProtocolLoopback : public ::testing::Test {
@@ -322,6 +345,7 @@ TEST_F(ProtocolLoopback, AFrameDroppedByTheWaitClosesTheConnection) {
              p.AddString(std::string(300, 's'));
          }},
     };
+    TraceSink trace;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rec_.cipher.Reset();
@@ -349,6 +373,44 @@ TEST_F(ProtocolLoopback, AFrameDroppedByTheWaitClosesTheConnection) {
         thread_->Stop();
         thread_.reset();
     }
+    EXPECT_TRUE(trace.Has("SOCK_|Recv Blocking Time-out(3000mSec)"));
+}
+
+// The guards of the socket's reader and of the thread's handlers catch what a handler
+// throws, say so in the debug trace, and the connection goes on.
+TEST_F(ProtocolLoopback, TheGuardsLogWhatTheyCatch) {
+    class Thrower : public Recorder {
+    public:
+        void DispatchPacket(CNvPacket& packet) override {
+            if (packet.Command() == CMD_DEV_TEST && packet.GetString(0) == "std") throw std::runtime_error("boom");
+            if (packet.Command() == CMD_DEV_TEST && packet.GetString(0) == "other") throw 42;
+            Recorder::DispatchPacket(packet);
+        }
+        int OnSocketConnected(CAsyncSockEx* socket, int error) override {
+            Recorder::OnSocketConnected(socket, error);
+            throw std::logic_error("connect handler");
+        }
+    } rec;
+    TraceSink trace;
+    CSendThread t(&rec);
+    t.SetServer("127.0.0.1", server_->MsgPort());
+    ASSERT_TRUE(t.Start());
+    ASSERT_TRUE(rec.WaitConnects(1));
+    ASSERT_TRUE(WaitFor([&] { return trace.Has("EXCEPTION|Exp in CSendThread::OnSockConnect : connect handler"); }));
+    ASSERT_TRUE(WaitFor([&] { return t.IsConnected(); }));
+    for (const char* what : {"std", "other", "after"}) {
+        auto p = std::make_unique<CNvPacket>(CMD_DEV_TEST, devserver::kTestEcho);
+        p->AddString(what);
+        p->Finish();
+        ASSERT_TRUE(t.PostSend(std::move(p)));
+    }
+    Received r;
+    ASSERT_TRUE(rec.Next(CMD_DEV_TEST, &r));
+    EXPECT_EQ(r.packet->GetString(0), "after");
+    EXPECT_TRUE(trace.Has("SOCK_|RECEIVE_PACKET_() Exception : boom"));
+    EXPECT_TRUE(trace.Has("EXCEPTION|Ellipsis Exception Statement(OnReceive)"));
+    EXPECT_TRUE(t.IsConnected());
+    t.Stop();
 }
 
 SocketAddress V4(int port) {
