@@ -413,6 +413,16 @@ void CListACtrl::SetCellColors(int row0, int row1, int col0, int col1, COLORREF 
     Refresh();
 }
 
+void CListACtrl::SetCellFont(int row0, int row1, int col0, int col1, int style, int charWidth) {
+    model_.SetCellFont(row0, row1, col0, col1, style, charWidth);
+    Refresh();
+}
+
+void CListACtrl::SetCellFormat(int row0, int row1, int col0, int col1, int format) {
+    model_.SetCellFormat(row0, row1, col0, col1, format);
+    Refresh();
+}
+
 void CListACtrl::SetCellImage(int row, int col, int image) {
     model_.SetCellImage(row, col, image);
     InvalidateCell(row, col);

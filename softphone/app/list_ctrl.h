@@ -73,6 +73,20 @@ public:
     void SetCellImage(int row, int col, int image);
     void SetCellProgress(int row, int col, int percent);
     void SetCellCheck(int row, int col, bool checked, bool repaint);
+    bool GetCellCheck(int row, int col) const { return model_.GetCellCheck(row, col); }
+    int GetCellProgress(int row, int col) const { return model_.GetCellProgress(row, col); }
+    // Row 0 or column 0 mean the edit row or column.
+    bool GetCellColors(int row, int col, COLORREF& back, COLORREF& text) const {
+        return model_.GetCellColors(row, col, back, text);
+    }
+    void SetCellFont(int row0, int row1, int col0, int col1, int style, int charWidth);
+    bool GetCellFont(int row, int col, int& style, int& charWidth) const {
+        return model_.GetCellFont(row, col, style, charWidth);
+    }
+    void SetCellFormat(int row0, int row1, int col0, int col1, int format);
+    bool IsRowModified(int row) const { return model_.IsRowModified(row); }
+    // row -1: every row.
+    void SetRowModified(int row, bool flag) { model_.SetRowModified(row, flag); }
     bool HasBackgroundImage() const { return false; }
 
     // ---- geometry ----

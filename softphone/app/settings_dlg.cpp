@@ -4,6 +4,8 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
+#include <algorithm>
+
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "softphone/core/voice_app.h"
@@ -89,6 +91,10 @@ CBasicSetDlg::CBasicSetDlg(CEnvSetDlg* owner) : CSettingsPage(owner, wxID_ANY) {
     auto box = [this](int id, const char* text, int y) {
         auto* b = new wxCheckBox(this, id, wxString::FromUTF8(text), DluPoint(17, y), DluSize(110, 11));
         b->SetBackgroundColour(*wxWHITE);
+        // The toolkit's check box needs a few pixels more than the template gives it.
+        wxSize size = b->GetBestSize();
+        size.IncTo(DluSize(110, 11));
+        b->SetSize(size);
         return b;
     };
     autoStart_ = box(IDC_CHECK_AUTO_START, u8"Windows 실행 시 자동 시작", 34);
@@ -101,8 +107,13 @@ CBasicSetDlg::CBasicSetDlg(CEnvSetDlg* owner) : CSettingsPage(owner, wxID_ANY) {
         int id, x;
         const char* text;
     } options[] = {{IDC_RADIO_EVERY_2MIN, 17, u8"2분 마다"}, {IDC_RADIO_ONCE, 69, u8"한 번만"}, {IDC_RADIO_NEVER, 121, u8"알리지 않음"}};
-    for (const auto& o : options)
-        (new wxRadioButton(this, o.id, wxString::FromUTF8(o.text), DluPoint(o.x, 131), DluSize(49, 11)))->Hide();
+    for (const auto& o : options) {
+        auto* r = new wxRadioButton(this, o.id, wxString::FromUTF8(o.text), DluPoint(o.x, 131), DluSize(49, 11));
+        wxSize size = r->GetBestSize();
+        size.IncTo(DluSize(49, 11));
+        r->SetSize(size);
+        r->Hide();
+    }
     MakeButtons(IDC_BASIC_SAVE, IDC_BASIC_CLOSE);
 
     const GeneralSettings g = ReadGeneralSettings();

@@ -86,13 +86,13 @@ TEST(ListRules, ProgressLabels) {
 
 TEST(ListRules, DigitsAreGroupedInThousands) {
     const struct {
-        const char* in;
+        std::string in;
         const char* out;
     } cases[] = {
         {"1234567", "1,234,567"}, {"123", "123"}, {"1000", "1,000"}, {"-1234567", "-1,234,567"},
         {"0001234", "1,234"},     {"1234.5", "1,235"}, {"999.5", "1,000"}, {"12.4", "12"},
         {"0", "0"},               {"", ""},           {"abc", ""},       {"12a", ""},
-        {"1,234", ""},            {"-", ""},          {" 12", ""},       {std::string(60, '9').c_str(), ""},
+        {"1,234", ""},            {"-", ""},          {" 12", ""},       {std::string(60, '9'), ""},
     };
     for (const auto& c : cases) EXPECT_EQ(GroupThousands(c.in), c.out) << c.in;
 }
