@@ -49,10 +49,16 @@ struct CountingCipher : SettingsCipherLibrary {
 class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The program folder (where the cipher settings live) inside the temporary home.
+        MakeDirs(home.Join("program"));
+        setenv("ORVI_PROGRAM_DIR", home.Join("program").c_str(), 1);
         theApp.SetProfileFile(nullptr);
         SetSettingsCipherLibrary(&cipher);
     }
-    void TearDown() override { SetSettingsCipherLibrary(nullptr); }
+    void TearDown() override {
+        SetSettingsCipherLibrary(nullptr);
+        unsetenv("ORVI_PROGRAM_DIR");
+    }
     static std::string Stored(const char* section, const char* key) { return ReadProfileText(section, key); }
 
     test::TempHome home;
@@ -155,7 +161,7 @@ TEST_F(SettingsStoreTest, PassPhraseSaltAndIvAreSettings) {
     ASSERT_TRUE(WriteEncryptedProfile(kServerSettings, kKeyDomain, "sip.orvi.test"));
     const std::string withDefaults = Stored(kServerSettings, kKeyDomain);
     const std::string config = SettingsCipherConfigPath();
-    MakeDirs(PathParent(config));
+    ASSERT_EQ(PathParent(config), home.Join("program"));
     const struct {
         const char* key;
         const char* value;
