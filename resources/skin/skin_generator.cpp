@@ -17,6 +17,8 @@
 #include <wx/quantize.h>
 #include <sys/stat.h>
 
+#include "softphone/core/gif_writer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -463,6 +465,238 @@ Image PhotoChangeButton(int w, int h) {
     return img;
 }
 
+// ---- the call windows ----
+
+constexpr Rgba kKeyPurple{74, 68, 123, 255};      // the dial pad
+constexpr Rgba kKeyPurpleLight{98, 90, 160, 255};  // a key under the mouse
+constexpr Rgba kTileWhite{255, 255, 255, 255};
+constexpr Rgba kTileBlue{220, 236, 250, 255};     // a white tile under the mouse
+constexpr Rgba kTealDark{14, 110, 118, 255};
+
+// A key's character in strokes, centred on (cx, cy), h pixels high.
+void KeyGlyph(Image& img, char ch, double cx, double cy, double h, Rgba c) {
+    const double w = h * 0.55, t = std::max(2.0, h * 0.14);
+    const double x0 = cx - w / 2, x1 = cx + w / 2, y0 = cy - h / 2, y1 = cy + h / 2, ym = cy;
+    auto line = [&](double ax, double ay, double bx, double by) { img.Fill(Capsule(ax, ay, bx, by, t), c); };
+    // Seven segments: top, upper right, lower right, bottom, lower left, upper left, middle.
+    static const char* const kSegments[10] = {"abcdef", "bc", "abged", "abgcd", "fgbc",
+                                              "afgcd",  "afgedc", "abc", "abcdefg", "abfgcd"};
+    if (ch >= '0' && ch <= '9') {
+        for (const char* p = kSegments[ch - '0']; *p; ++p) switch (*p) {
+                case 'a': line(x0, y0, x1, y0); break;
+                case 'b': line(x1, y0, x1, ym); break;
+                case 'c': line(x1, ym, x1, y1); break;
+                case 'd': line(x0, y1, x1, y1); break;
+                case 'e': line(x0, ym, x0, y1); break;
+                case 'f': line(x0, y0, x0, ym); break;
+                case 'g': line(x0, ym, x1, ym); break;
+            }
+    } else if (ch == '*') {
+        const double r = h * 0.38;
+        for (int i = 0; i < 3; ++i) {
+            const double a = i * 3.14159265358979 / 3 + 3.14159265358979 / 2;
+            line(cx - r * std::cos(a), cy - r * std::sin(a), cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+    } else if (ch == '#') {
+        line(x0 + w * 0.3, y0, x0 + w * 0.15, y1);
+        line(x1 - w * 0.15, y0, x1 - w * 0.3, y1);
+        line(x0 - w * 0.1, cy - h * 0.18, x1 + w * 0.1, cy - h * 0.18);
+        line(x0 - w * 0.1, cy + h * 0.18, x1 + w * 0.1, cy + h * 0.18);
+    }
+}
+
+Image KeyTile(char ch, bool alternate) {
+    Image img(96, 44);
+    img.Fill(RoundRect(0.5, 0.5, 95.5, 43.5, 5), alternate ? kKeyPurpleLight : kKeyPurple);
+    KeyGlyph(img, ch, 48, 22, 18, kWhite);
+    return img;
+}
+
+// A flat tile of the given size; optional drawing on top.
+Image Tile(int w, int h, Rgba ground) {
+    Image img(w, h);
+    img.Fill(RoundRect(0.5, 0.5, w - 0.5, h - 0.5, 4), ground);
+    return img;
+}
+
+// A person with an arrow to the right (transfer), centred on (cx, cy).
+void PersonArrow(Image& img, double cx, double cy, Rgba c) {
+    img.Fill(Circle(cx - 4, cy - 5, 3.6), c);
+    img.Fill([=](double x, double y) {
+        const double dx = (x - (cx - 4)) / 6.5, dy = (y - (cy + 6)) / 6.0;
+        return y <= cy + 6 && dx * dx + dy * dy <= 1.0;
+    }, c);
+    img.Fill(Capsule(cx + 3, cy + 1, cx + 11, cy + 1, 2.2), c);
+    img.Fill(Capsule(cx + 11, cy + 1, cx + 8, cy - 2, 2.2), c);
+    img.Fill(Capsule(cx + 11, cy + 1, cx + 8, cy + 4, 2.2), c);
+}
+
+void NineDots(Image& img, double cx, double cy, Rgba c) {
+    for (int r = -1; r <= 1; ++r)
+        for (int k = -1; k <= 1; ++k) img.Fill(Circle(cx + k * 6, cy + r * 6, 2.0), c);
+}
+
+void Hourglass(Image& img, double cx, double cy, double s, Rgba c) {
+    const double w = s * 0.5, h = s * 0.6;
+    img.Fill(Capsule(cx - w, cy - h, cx + w, cy - h, 2.2), c);
+    img.Fill(Capsule(cx - w, cy + h, cx + w, cy + h, 2.2), c);
+    img.Fill(Capsule(cx - w * 0.8, cy - h, cx + w * 0.8, cy + h, 2.0), c);
+    img.Fill(Capsule(cx + w * 0.8, cy - h, cx - w * 0.8, cy + h, 2.0), c);
+}
+
+
+// A white 106 x 44 tile (light blue for the alternate) with a teal icon at the left.
+Image IconTile(int w, bool alternate, void (*icon)(Image&, double, double, Rgba)) {
+    Image img = Tile(w, 44, alternate ? kTileBlue : kTileWhite);
+    icon(img, 22, 22, kTeal);
+    return img;
+}
+
+// The call windows' animation frames, 161 x 161 on a transparent ground.
+constexpr int kAni = 161;
+
+Image AniBase() {
+    Image img(kAni, kAni);
+    img.Fill(Circle(80.5, 80.5, 62), Rgba{232, 246, 247, 255});
+    return img;
+}
+
+// Sound waves beside the handset; `lit` of them drawn strong.
+void Waves(Image& img, int lit, Rgba c) {
+    for (int i = 0; i < 3; ++i) {
+        const Rgba wc = i < lit ? c : Rgba{c.r, c.g, c.b, 70};
+        img.Fill(Arc(80, 80, 30 + i * 12, 30 + i * 12, 4, 5.5, 0.78), wc);
+    }
+}
+
+std::vector<Image> AnimationFrames(const std::string& name) {
+    std::vector<Image> frames;
+    if (name == "ani_receive_large" || name == "ani_talk") {
+        const int n = 3;
+        for (int f = 0; f < n; ++f) {
+            Image img = AniBase();
+            Handset(img, 74, 86, 62, kTeal);
+            Waves(img, f + 1, name == "ani_talk" ? kTealDark : kTeal);
+            frames.push_back(img);
+        }
+    } else if (name == "ani_send") {
+        for (int f = 0; f < 3; ++f) {
+            Image img = AniBase();
+            Handset(img, 80, 70, 62, kTeal);
+            for (int d = 0; d < 3; ++d)
+                img.Fill(Circle(62 + d * 18, 122, 5), d == f ? kTealDark : Rgba{20, 140, 148, 90});
+            frames.push_back(img);
+        }
+    } else if (name == "ani_wait") {
+        for (int f = 0; f < 4; ++f) {
+            Image img = AniBase();
+            Hourglass(img, 80.5, 80.5, 60, kTeal);
+            // The sand: the upper part empties as the lower fills.
+            const double k = f / 3.0;
+            img.Fill([=](double x, double y) {
+                const double top = 52 + 24 * k, halfw = (80 - y) * 0.6;
+                return y >= top && y <= 78 && std::abs(x - 80.5) <= halfw;
+            }, kTealLight);
+            img.Fill([=](double x, double y) {
+                const double top = 112 - 22 * k, halfw = (y - 82) * 0.6;
+                return y >= top && y <= 110 && std::abs(x - 80.5) <= halfw;
+            }, kTealLight);
+            frames.push_back(img);
+        }
+    } else if (name == "ani_end") {
+        for (int f = 0; f < 2; ++f) {
+            Image img = AniBase();
+            Handset(img, 80.5, 80.5, 70, f ? Rgba{150, 150, 150, 255} : kTeal);
+            Cross(img, 112, 112, 10, 5, Rgba{200, 60, 60, 255});
+            frames.push_back(img);
+        }
+    }
+    return frames;
+}
+
+// Writes the frames as a looping GIF: a 6 x 6 x 6 colour cube, index 0 transparent,
+// each frame cleared to the ground after its time (disposal 2).
+bool WriteAnimation(const std::vector<Image>& frames, const std::string& path, int delay) {
+    using orvi::softphone::gifw::Bytes;
+    Bytes palette(3, 0);
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b) {
+                palette.push_back(static_cast<std::uint8_t>(r * 51));
+                palette.push_back(static_cast<std::uint8_t>(g * 51));
+                palette.push_back(static_cast<std::uint8_t>(b * 51));
+            }
+    orvi::softphone::gifw::Writer gif(kAni, kAni, palette);
+    gif.Loop();
+    for (const Image& img : frames) {
+        std::vector<std::uint8_t> idx(static_cast<std::size_t>(kAni) * kAni);
+        for (int y = 0; y < kAni; ++y)
+            for (int x = 0; x < kAni; ++x) {
+                const Rgba& p = img.At(x, y);
+                if (p.a < 128) {
+                    idx[static_cast<std::size_t>(y) * kAni + x] = 0;
+                    continue;
+                }
+                auto q = [](std::uint8_t v) { return (v + 25) / 51; };
+                idx[static_cast<std::size_t>(y) * kAni + x] =
+                    static_cast<std::uint8_t>(1 + q(p.r) * 36 + q(p.g) * 6 + q(p.b));
+            }
+        gif.Control(delay, 2, 0).Image(0, 0, kAni, kAni, idx);
+    }
+    const Bytes& data = gif.Trailer().Data();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// The table's looks of the call windows' buttons.
+const char* const kKeyNames[20] = {"151", "152", "153", "154", "155", "156", "157", "158", "159", "160",
+                                   "161", "162", "163", "164", "165", "166", "167", "168", "169", "170"};
+
+Image CallKey(int w, int h, bool alternate) {
+    Image img = Tile(w, h, alternate ? kTealLight : kTeal);
+    Handset(img, w / 2.0, h / 2.0, 24, kWhite);
+    return img;
+}
+
+Image EraseKey(bool alternate) {
+    Image img(38, 30);
+    img.Fill([](double x, double y) {
+        // A backspace key: a box pointed to the left.
+        if (x < 4 || x > 34 || y < 6 || y > 24) return false;
+        return x >= 12 || std::abs(y - 15) <= (x - 4) * 9.0 / 8.0;
+    }, alternate ? kTeal : kKeyPurple);
+    Cross(img, 22, 15, 4, 2.0, kWhite);
+    return img;
+}
+
+Image CloseKeypadKey(int w, int h, bool alternate) {
+    Image img = Tile(w, h, alternate ? kTealLight : kTeal);
+    img.Fill(Capsule(22, 18, 30, 26, 2.4), kWhite);
+    img.Fill(Capsule(30, 26, 38, 18, 2.4), kWhite);
+    return img;
+}
+
+Image TransferKey(int w, int h, bool alternate) {
+    Image img = Tile(w, h, alternate ? kTealLight : kTeal);
+    PersonArrow(img, 28, h / 2.0, kWhite);
+    return img;
+}
+
+Image CallTopBar(int w, int h) {
+    Image bar(w, h, kBandDark);
+    bar.Fill(Capsule(w / 2.0 - 6, 11, w / 2.0, 16, 2.2), kIconDim);
+    bar.Fill(Capsule(w / 2.0, 16, w / 2.0 + 6, 11, 2.2), kIconDim);
+    return bar;
+}
+
+void DotsIcon(Image& img, double x, double y, Rgba c) { NineDots(img, x, y, c); }
+void PersonIcon(Image& img, double x, double y, Rgba c) { PersonArrow(img, x - 4, y, c); }
+void HourglassIcon(Image& img, double x, double y, Rgba c) { Hourglass(img, x, y, 18, c); }
+void HandsetIcon(Image& img, double x, double y, Rgba c) { Handset(img, x, y, 24, c); }
+void CrossIcon(Image& img, double x, double y, Rgba c) { Cross(img, x, y, 6, 3.0, c); }
+
 // ---- the table ----
 
 enum class Format { Png, Bmp, Gif };
@@ -534,6 +768,34 @@ std::vector<SkinRow> SkinTable() {
         {F::Softphone, "248", 106, 40, P, [](int w, int) { return SettingsTab(w, true); }},
         {F::Softphone, "249", 107, 40, P, [](int w, int) { return SettingsTab(w, false); }},
         {F::Softphone, "250", 107, 40, P, [](int w, int) { return SettingsTab(w, true); }},
+        // The dial pad's keys: digits 151 .. 170 ("0" first), hash 181 / 182, star 183 / 184;
+        // call 187 / 188, erase 189 / 190, the plain teal key 212 / 213, close keypad
+        // 214 / 215, transfer 216 / 217.
+        {F::Softphone, "187", 202, 44, P, [](int w, int h) { return CallKey(w, h, false); }},
+        {F::Softphone, "188", 202, 44, P, [](int w, int h) { return CallKey(w, h, true); }},
+        {F::Softphone, "189", 38, 30, P, [](int, int) { return EraseKey(false); }},
+        {F::Softphone, "190", 38, 30, P, [](int, int) { return EraseKey(true); }},
+        {F::Softphone, "212", 96, 44, P, [](int w, int h) { return Tile(w, h, kTeal); }},
+        {F::Softphone, "213", 96, 44, P, [](int w, int h) { return Tile(w, h, kTealLight); }},
+        {F::Softphone, "214", 308, 44, P, [](int w, int h) { return CloseKeypadKey(w, h, false); }},
+        {F::Softphone, "215", 308, 44, P, [](int w, int h) { return CloseKeypadKey(w, h, true); }},
+        {F::Softphone, "216", 202, 44, P, [](int w, int h) { return TransferKey(w, h, false); }},
+        {F::Softphone, "217", 202, 44, P, [](int w, int h) { return TransferKey(w, h, true); }},
+        // The call window's top bar 198; keypad 202 / 203, transfer 206 / 207, hold 210 / 211;
+        // the incoming-call window's accept 271 / 272, reject 273 / 274, switch 275 / 276.
+        {F::Softphone, "198", 320, 27, P, CallTopBar},
+        {F::Softphone, "202", 106, 44, P, [](int w, int) { return IconTile(w, false, DotsIcon); }},
+        {F::Softphone, "203", 106, 44, P, [](int w, int) { return IconTile(w, true, DotsIcon); }},
+        {F::Softphone, "206", 107, 44, P, [](int w, int) { return IconTile(w, false, PersonIcon); }},
+        {F::Softphone, "207", 107, 44, P, [](int w, int) { return IconTile(w, true, PersonIcon); }},
+        {F::Softphone, "210", 107, 44, P, [](int w, int) { return IconTile(w, false, HourglassIcon); }},
+        {F::Softphone, "211", 107, 44, P, [](int w, int) { return IconTile(w, true, HourglassIcon); }},
+        {F::Softphone, "271", 106, 44, P, [](int w, int) { return IconTile(w, false, HandsetIcon); }},
+        {F::Softphone, "272", 106, 44, P, [](int w, int) { return IconTile(w, true, HandsetIcon); }},
+        {F::Softphone, "273", 106, 44, P, [](int w, int) { return IconTile(w, false, CrossIcon); }},
+        {F::Softphone, "274", 106, 44, P, [](int w, int) { return IconTile(w, true, CrossIcon); }},
+        {F::Softphone, "275", 106, 44, P, [](int w, int) { return IconTile(w, false, PersonIcon); }},
+        {F::Softphone, "276", 106, 44, P, [](int w, int) { return IconTile(w, true, PersonIcon); }},
         {F::Softphone, "128", 32, 32, P, [](int w, int) { return AppIcon(w); }},
         {F::Softphone, "128_16", 16, 16, P, [](int w, int) { return AppIcon(w); }},
         {F::Softphone, "128_48", 48, 48, P, [](int w, int) { return AppIcon(w); }},
@@ -581,6 +843,17 @@ std::vector<SkinRow> SkinTable() {
         {F::MessengerImages, "img_groupphoto_45.gif", 45, 45, G, [](int w, int) { return NoPhoto(w, true); }},
         {F::MessengerImages, "icon_update_quen.png", 100, 100, P, [](int w, int) { return UpdateIcon(w); }},
     };
+    // The dial keys by character.
+    const char keys[] = "0123456789";
+    for (int d = 0; d <= 9; ++d) {
+        const char ch = keys[d];
+        t.push_back({F::Softphone, kKeyNames[2 * d], 96, 44, P, [ch](int, int) { return KeyTile(ch, false); }});
+        t.push_back({F::Softphone, kKeyNames[2 * d + 1], 96, 44, P, [ch](int, int) { return KeyTile(ch, true); }});
+    }
+    t.push_back({F::Softphone, "181", 96, 44, P, [](int, int) { return KeyTile('#', false); }});
+    t.push_back({F::Softphone, "182", 96, 44, P, [](int, int) { return KeyTile('#', true); }});
+    t.push_back({F::Softphone, "183", 96, 44, P, [](int, int) { return KeyTile('*', false); }});
+    t.push_back({F::Softphone, "184", 96, 44, P, [](int, int) { return KeyTile('*', true); }});
     return t;
 }
 
@@ -633,7 +906,8 @@ int main(int argc, char** argv) {
     wxInitAllImageHandlers();
     wxLog::EnableLogging(false);
     const std::string root = argv[1];
-    const std::string folders[] = {root + "/ORVIVoice/skin", root + "/resource/main/bmp", root + "/resource/main/images"};
+    const std::string folders[] = {root + "/ORVIVoice/skin", root + "/resource/main/bmp", root + "/resource/main/images",
+                                   root + "/ORVIVoice/res/animation"};
     for (const auto& f : folders)
         if (!MakeDirs(f)) {
             std::fprintf(stderr, "cannot make %s\n", f.c_str());
@@ -669,6 +943,16 @@ int main(int argc, char** argv) {
                                   : row.format == Format::Bmp ? wxBITMAP_TYPE_BMP
                                                               : wxBITMAP_TYPE_GIF;
         if (!out.SaveFile(wxString::FromUTF8(path.c_str()), type)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            ++failures;
+        }
+    }
+    // The softphone's call animations (161 x 161, several frames, looping).
+    const std::pair<const char*, int> animations[] = {
+        {"ani_receive_large", 40}, {"ani_send", 40}, {"ani_talk", 50}, {"ani_wait", 50}, {"ani_end", 70}};
+    for (const auto& [name, delay] : animations) {
+        const std::string path = folders[3] + "/" + name + ".gif";
+        if (!WriteAnimation(AnimationFrames(name), path, delay)) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             ++failures;
         }

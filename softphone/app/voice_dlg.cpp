@@ -277,6 +277,9 @@ void CORVIVoiceDlg::ShowKeypadPage(int keypadMode, bool disableCancel) {
         const wxSize client = GetClientSize();
         keypad_ = PageFactories().keypad(this, wxPoint(0, 40), wxSize(client.x, client.y - 40));
         if (disableCancel) keypad_->DisableCancel();
+    } else if (keypad_->NeedsRebuild()) {
+        keypad_->Rebuild();
+        if (disableCancel) keypad_->DisableCancel();
     }
     keypad_->Show();
     current_ = keypad_;

@@ -6,6 +6,7 @@
 #include "softphone/app/skin.h"
 #include "softphone/core/voice_app.h"
 #include "softphone/app/voice_dlg.h"
+#include "softphone/core/dial_logic.h"
 
 namespace orvi::softphone {
 
@@ -74,9 +75,7 @@ CCallPage::CCallPage(CORVIVoiceDlg* owner, const wxPoint& pos, const wxSize& siz
             ResetCallInfo();
             Owner()->ReturnToReturnPage();
         } else {
-            VOICE_LINK_DATA r = MakeVoiceRecord(kVoiceLinkFromSoftphone, VOICE_LINK_CANCEL);
-            SetVoiceField(r.sVal2, theApp.m_strCallNumber);
-            SendToMessenger(r);
+            SendToMessenger(MakeEndRecord(theApp.m_strCallNumber));
             SetLook(CallWindowLook::Ended);
         }
     });

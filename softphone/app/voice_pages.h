@@ -89,9 +89,18 @@ public:
     using CVoicePage::CVoicePage;
     virtual void DisableCancel() { cancelDisabled_ = true; }
     bool CancelDisabled() const { return cancelDisabled_; }
+    // The page was closed for good (cancel, end): the next showing builds it anew, as a
+    // page made now, while what it keeps (the number) stays.
+    bool NeedsRebuild() const { return needsRebuild_; }
+    virtual void Rebuild() {
+        needsRebuild_ = false;
+        cancelDisabled_ = false;
+    }
 
 protected:
+    void MarkForRebuild() { needsRebuild_ = true; }
     bool cancelDisabled_ = false;
+    bool needsRebuild_ = false;
 };
 
 // The incoming-call window: its own top-level window, owned by the main window and

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "softphone/core/control_logic.h"
+
 namespace orvi::softphone {
 
 // The kinds of block at a read position.
@@ -67,10 +69,6 @@ struct RgbaImage {
         return &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
     }
     std::uint32_t Pixel(int x, int y) const;  // 0xRRGGBBAA
-};
-
-struct Rgb {
-    std::uint8_t r = 255, g = 255, b = 255;
 };
 
 // A decoded frame as the compositor draws it: its picture (pixels with alpha 0 are

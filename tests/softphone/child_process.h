@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,5 +101,22 @@ private:
     bool exited_ = false;
     std::string buffer_;
 };
+
+// The copy-data messages the fake messenger recorded in its file: (dwData, bytes).
+inline std::vector<std::pair<unsigned long, std::string>> ReadFakeMessengerRecord(const std::string& path) {
+    std::vector<std::pair<unsigned long, std::string>> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream is(line);
+        unsigned long dw = 0, size = 0;
+        std::string hex, bytes;
+        is >> dw >> size >> hex;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        out.emplace_back(dw, bytes);
+    }
+    return out;
+}
 
 }  // namespace orvi::test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "softphone/core/caller_picture_box.h"
 #include "softphone/core/voip_manager.h"
 
 namespace orvi::softphone {
@@ -94,6 +95,31 @@ TEST(CallRecords, KindsFieldsAndCuts) {
     EXPECT_EQ(GetVoiceField(p.sVal2), "13");
     EXPECT_TRUE(ZeroFrom(p, 184));
     EXPECT_EQ(GetVoiceField(p.sVal1), "");
+}
+
+TEST(CallerPictureBox, SizeAndPlaceForBothWindows) {
+    struct Case {
+        int w, h, ox, oy;
+        CallerPictureBox box;
+    } cases[] = {
+        {100, 100, 80, 70, {110, 100, 100, 100, 100, 100}},
+        {100, 300, 80, 70, {110, 70, 100, 161, 100, 300}},  // natural scale, cut to 161 rows
+        {400, 200, 80, 70, {80, 70, 161, 161, 161, 80}},    // white below it
+        {100, 100, 79, 45, {109, 75, 100, 100, 100, 100}},
+        {100, 300, 79, 45, {109, 45, 100, 161, 100, 300}},
+        {400, 200, 79, 45, {79, 45, 161, 161, 161, 80}},
+        {160, 161, 80, 70, {80, 70, 160, 161, 160, 161}},
+    };
+    for (const auto& c : cases) {
+        const CallerPictureBox b = CallerPictureBoxFor(c.w, c.h, c.ox, c.oy);
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.ox));
+        EXPECT_EQ(b.x, c.box.x);
+        EXPECT_EQ(b.y, c.box.y);
+        EXPECT_EQ(b.width, c.box.width);
+        EXPECT_EQ(b.height, c.box.height);
+        EXPECT_EQ(b.drawWidth, c.box.drawWidth);
+        EXPECT_EQ(b.drawHeight, c.box.drawHeight);
+    }
 }
 
 TEST(DialThread, StopFlagAndPush) {

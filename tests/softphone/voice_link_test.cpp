@@ -33,12 +33,6 @@ std::string Hex(const std::string& bytes) {
     return s;
 }
 
-std::string Unhex(const std::string& hex) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
-
 std::uint16_t U16At(const std::string& b, std::size_t off) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(b[off]) | (static_cast<unsigned char>(b[off + 1]) << 8));
 }
@@ -236,19 +230,7 @@ protected:
         return child;
     }
     // The copy-data messages the fake messenger has received: (dwData, bytes).
-    std::vector<std::pair<unsigned long, std::string>> Received() {
-        std::vector<std::pair<unsigned long, std::string>> out;
-        std::ifstream in(record);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream is(line);
-            unsigned long dw = 0, size = 0;
-            std::string hex;
-            is >> dw >> size >> hex;
-            out.emplace_back(dw, Unhex(hex));
-        }
-        return out;
-    }
+    std::vector<std::pair<unsigned long, std::string>> Received() { return test::ReadFakeMessengerRecord(record); }
     // Today's log of the softphone as text (UTF-16LE in the file); empty when there is none.
     static std::string TodaysLog() {
         std::string log;
