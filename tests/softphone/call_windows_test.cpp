@@ -223,8 +223,9 @@ TEST_F(CallWindowsTest, DialledCallHoldEndAndTheReturnPage) {
     EXPECT_FALSE(call->Held());
 
     // End: "C" a little later, the ended state, then the dial page again.
-    Click(call->EndButton());
-    EXPECT_EQ(Sent().size(), 3u);  // not yet
+    call->EndButton()->HandleMouseDown();
+    call->EndButton()->HandleMouseUp(true);
+    EXPECT_EQ(Sent().size(), 3u);  // not yet: "C" waits for its timer
     VOICE_LINK_DATA c = WaitSent(4);
     EXPECT_EQ(GetVoiceField(c.sVal0), "C");
     EXPECT_EQ(GetVoiceField(c.sVal2), "LINE-9");
