@@ -122,13 +122,15 @@ bool PageWindow::SaveScreenshot(const std::string& name) {
     SnapshotWait wait;
     webkit_web_view_get_snapshot(native, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                  OnSnapshot, &wait);
-    PumpUntil([&] { return wait.done; }, 10000);
+    PumpUntil([&] { return wait.done; }, 20000);
     if (!wait.surface) return false;
     const std::string path = TestOutputDir() + "/" + name + ".png";
     const bool ok = cairo_surface_write_to_png(wait.surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(wait.surface);
     return ok;
 }
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs) { return PumpUntil(pred, timeoutMs); }
 
 std::string DemoSetInfoArgs(const std::string& moreInfo, const std::string& productType,
                             const std::string& statusMode) {

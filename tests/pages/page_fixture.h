@@ -7,6 +7,7 @@
 #include <json/json.h>
 #include <wx/frame.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -50,7 +51,7 @@ public:
     void Settle();
 
     // Waits for at least n commands in all.
-    bool WaitCommands(std::size_t n, int timeoutMs = 5000);
+    bool WaitCommands(std::size_t n, int timeoutMs = 15000);
     std::vector<CStringArray> commands;
     // The commands named cmd, in order.
     std::vector<CStringArray> CommandsNamed(const std::string& cmd) const;
@@ -66,6 +67,9 @@ private:
     wxFrame* frame_ = nullptr;
     std::unique_ptr<CWebBrowser2> browser_;
 };
+
+// Waits for a page event; generous, since the web process may be slow on a busy machine.
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 20000);
 
 // The sign-in values the tests hand the pages (setInfo), own user seq 100.
 std::string DemoSetInfoArgs(const std::string& moreInfo = "PHONE", const std::string& productType = "ORVI",

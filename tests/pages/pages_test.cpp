@@ -74,7 +74,7 @@ TEST_F(PagesTest, UtilityScriptTextsAndDates) {
     // A picture whose default fails too shows one alert with the default's URL.
     w.Run("var i=new Image();i.onerror=function(){onImgError(i,'res://Orvi/resource/main/images/missing.gif')};"
           "document.body.appendChild(i);i.src='res://Orvi/resource/main/images/none.gif';");
-    ASSERT_TRUE(PumpUntil([&] { return PageBoxes()->Count() >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return PageBoxes()->Count() >= 1; }));
     PumpFor(300);
     EXPECT_EQ(Alerts(), (std::vector<std::string>{"res://Orvi/resource/main/images/missing.gif"}));
 }

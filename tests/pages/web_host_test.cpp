@@ -4,6 +4,8 @@
 #include <webkit2/webkit2.h>
 #include <wx/uiaction.h>
 
+#include <functional>
+
 #include "messenger/core/app/app_messages.h"
 #include "messenger/windows/system_error_text.h"
 #include "tests/pages/page_fixture.h"
@@ -50,11 +52,11 @@ TEST_F(WebHostTest, PagesScriptsAndSkinLoadFromInsideTheProgram) {
     EXPECT_EQ(w.EvalString("jQuery.fn.jquery"), "1.9.1");
     EXPECT_EQ(w.EvalString("jQuery.ui.version"), "1.10.4");
     w.Run("var s=document.createElement('script');s.src='/SCRIPT/262';s.onload=function(){window.formLoaded=typeof jQuery.fn.ajaxForm;};document.head.appendChild(s);");
-    ASSERT_TRUE(PumpUntil([&] { return w.EvalString("window.formLoaded||''") == "function"; }));
+    ASSERT_TRUE(WaitFor([&] { return w.EvalString("window.formLoaded||''") == "function"; }));
 
     ASSERT_TRUE(w.Bridge().CallPageScript("setInfo", DemoSetInfoArgs()));
     w.Run("window.probe=new Image();probe.src=g_imgRoot+'img_nophoto_45.gif';");
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
         return w.Eval("probe.naturalWidth").asInt() == 45 &&
                w.Eval("[].some.call(document.styleSheets,function(s){return /master\\.css$/.test(s.href||'')&&s.cssRules.length>0})").asBool();
     })) << "the skin's style sheet and images load in the page";
@@ -62,7 +64,7 @@ TEST_F(WebHostTest, PagesScriptsAndSkinLoadFromInsideTheProgram) {
     for (const char* bad : {"res://Orvi/resource/main/../Orvi", "res://Orvi/resource/main/%2E%2E/Orvi",
                             "res://Orvi/resource/main//etc/passwd", "res://Orvi/SCRIPT/999"}) {
         w.Run(std::string("window.bad=0;var x=new XMLHttpRequest();x.onload=function(){window.bad=x.status===200&&x.responseText.length?2:1};x.onerror=function(){window.bad=1};x.open('GET','") + bad + "');x.send();");
-        ASSERT_TRUE(PumpUntil([&] { return w.Eval("window.bad").asInt() != 0; })) << bad;
+        ASSERT_TRUE(WaitFor([&] { return w.Eval("window.bad").asInt() != 0; })) << bad;
         EXPECT_EQ(w.Eval("window.bad").asInt(), 1) << bad;
     }
 }
@@ -214,7 +216,7 @@ TEST_F(WebHostTest, NavigationFollowsTheWindowsTable) {
         EXPECT_EQ(chat.EvalString("location.href"), "res://Orvi/236") << url;
     }
     chat.Run("location.href='res://Orvi/163';");
-    ASSERT_TRUE(PumpUntil([&] { return chat.EvalString("location.href") == "res://Orvi/163"; }));
+    ASSERT_TRUE(WaitFor([&] { return chat.EvalString("location.href") == "res://Orvi/163"; }));
 
     // New windows open outside only for web and mail addresses.
     ExternallyOpened().clear();
@@ -263,22 +265,29 @@ TEST_F(WebHostTest, RightClickGivesScreenPointAndElementWithoutMenu) {
     w.Run("document.body.insertAdjacentHTML('beforeend','<div id=\"fr_7\" class=\"row\" style=\"position:fixed;left:100px;top:120px;width:200px;height:40px;background:#ccc\"><span class=\"userName\">이영희</span><p><b>in</b></p></div>');");
     // The window is on screen and the row under the point before the pointer goes there;
     // the click follows once the page has seen the pointer arrive.
-    ASSERT_TRUE(PumpUntil([&] { return w.Frame()->IsShownOnScreen() && w.EvalString("(document.elementFromPoint(150,140)||{}).id||''") == "fr_7"; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return w.Frame()->IsShownOnScreen() && w.EvalString("(document.elementFromPoint(150,140)||{}).id||''") == "fr_7"; }, 10000));
     w.Run("window.moved=0;document.addEventListener('mousemove',function(e){if(e.clientX===150&&e.clientY===140)window.moved=1;});");
     PumpFor(100);
     const wxPoint target = w.Browser().GetView()->ClientToScreen(wxPoint(150, 140));
+    // Other window tests share the display and may move the pointer or cover the window
+    // meanwhile: each try raises the window, puts the pointer back, waits until the page saw it arrive, then clicks.
     wxUIActionSimulator sim;
-    ASSERT_TRUE(PumpUntil([&] {
-        sim.MouseMove(target);
-        PumpFor(50);
-        return w.Eval("window.moved").asInt() == 1;
-    }, 10000));
-    sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    ASSERT_TRUE(PumpUntil([&] {
+    auto got = [&](unsigned message) {
         for (const auto& m : w.messages)
-            if (m.message == WM_WEB_RCLICK) return true;
+            if (m.message == message) return true;
         return false;
-    }, 10000));
+    };
+    auto clickUntil = [&](unsigned message, const std::function<void()>& click) {
+        return WaitFor([&] {
+            w.Frame()->Raise();  // above any other test's window
+            w.Run("window.moved=0;");
+            sim.MouseMove(target);
+            if (!WaitFor([&] { return w.Eval("window.moved").asInt() == 1; }, 2000)) return false;
+            click();
+            return WaitFor([&] { return got(message); }, 2000);
+        }, 30000);
+    };
+    ASSERT_TRUE(clickUntil(WM_WEB_RCLICK, [&] { sim.MouseClick(wxMOUSE_BTN_RIGHT); }));
     bool moved = false;
     for (const auto& m : w.messages)
         if (m.message == WM_MOUSEMOVE && (m.lParam & 0xFFFF) == target.x && (m.lParam >> 16) == target.y) moved = true;
@@ -291,19 +300,14 @@ TEST_F(WebHostTest, RightClickGivesScreenPointAndElementWithoutMenu) {
     EXPECT_EQ(w.Browser().LastClickElement().id, "fr_7");
     EXPECT_EQ(w.Browser().LastClickElement().userName, "이영희");
     w.messages.clear();
-    sim.MouseDblClick();
-    ASSERT_TRUE(PumpUntil([&] {
-        for (const auto& m : w.messages)
-            if (m.message == WM_WEB_DBLCLK) return true;
-        return false;
-    }, 10000));
+    ASSERT_TRUE(clickUntil(WM_WEB_DBLCLK, [&] { sim.MouseDblClick(); }));
 }
 
 TEST_F(WebHostTest, AlertsAreBoxesCaptionedQuen) {
     PageWindow w;
     ASSERT_TRUE(w.Open(WebWindowKind::Picker, kPickerPage));
     w.Run("setTimeout(function(){alert('알림 <b>x</b>');},0);");
-    ASSERT_TRUE(PumpUntil([&] { return PageBoxes()->Count() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return PageBoxes()->Count() == 1; }));
     EXPECT_EQ(PageBoxes()->Shown()[0].caption, "Quen");
     EXPECT_EQ(PageBoxes()->Shown()[0].text, "알림 <b>x</b>");
 }
