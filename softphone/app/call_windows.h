@@ -19,6 +19,7 @@
 #include "softphone/app/skin.h"
 #include "softphone/app/small_controls.h"
 #include "softphone/app/voice_pages.h"
+#include "softphone/core/account_settings.h"
 
 namespace orvi::softphone {
 
@@ -123,6 +124,10 @@ public:
     void OnEnd();
     // A key-down as the keyboard gives it; true when the page took it.
     bool HandleKeyDown(int wxKeyCode, bool shift);
+    // The engine's account from the stored settings (no control of the page runs it): with
+    // the six required values the adapter gets them and the main window as its notify
+    // window, otherwise its started flag is cleared.
+    void ApplyStoredAccount(VoipAccountTarget& adapter = EngineAccountTarget());
 
     int Mode() const { return mode_; }
     const std::string& Number() const { return number_; }
@@ -160,6 +165,10 @@ public:
     void OnFunctionKey();
     // A key-down as the keyboard gives it; true when the page took it.
     bool HandleKeyDown(int wxKeyCode, bool shift);
+    // The engine's account from the stored settings (no control of the page runs it): with
+    // the six required values the adapter gets them and the main window as its notify
+    // window, otherwise its started flag is cleared.
+    void ApplyStoredAccount(VoipAccountTarget& adapter = EngineAccountTarget());
 
     wxString DisplayText() const;
     bool BackspaceFlag() const { return backspace_; }

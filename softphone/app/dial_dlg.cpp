@@ -64,6 +64,10 @@ void CDialDlg::OnCall() {
     Owner()->DialNumber(kReturnDial, number_, false, false);
 }
 
+void CDialDlg::ApplyStoredAccount(VoipAccountTarget& adapter) {
+    softphone::ApplyStoredAccount(adapter, Owner() ? Owner()->GetTargetHandle() : WindowHandle());
+}
+
 void CDialDlg::OnFunctionKey() {
     SendToMessenger(MakeFunctionKeyRecord());
 }

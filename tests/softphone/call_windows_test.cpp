@@ -16,6 +16,7 @@
 #include "softphone/app/voice_dlg.h"
 #include "softphone/core/voice_app.h"
 #include "tests/softphone/child_process.h"
+#include "tests/softphone/recording_adapter.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wx_test_support.h"
 
@@ -348,6 +349,27 @@ TEST_F(CallWindowsTest, DialPageKeysEraseAndFunctionKey) {
     EXPECT_EQ(dlg->CurrentPage(), dlg->CallPage());
     PumpFor(100);
     EXPECT_EQ(Sent().size(), 1u);
+}
+
+TEST_F(CallWindowsTest, TheDialPageHandsTheStoredAccountToTheAdapter) {
+    RecordingAdapter none;
+    Dial()->ApplyStoredAccount(none);
+    EXPECT_EQ(none.calls, (std::vector<std::string>{"started 0"}));
+
+    AccountSettings v;
+    v.user = "7001";
+    v.id = "auth7001";
+    v.password = "pw";
+    v.domain = "sip.orvi.test";
+    v.proxyIp = "10.0.0.5";
+    v.proxyPort = "5060";
+    ASSERT_TRUE(WriteAccountSettings(v));
+    RecordingAdapter full;
+    Dial()->ApplyStoredAccount(full);
+    EXPECT_EQ(full.calls, (std::vector<std::string>{"user 7001", "domain sip.orvi.test", "register 1",
+                                                    "transport TCP", "proxy 10.0.0.5", "port 5060", "id auth7001",
+                                                    "password pw", "window"}));
+    EXPECT_EQ(full.window, dlg->GetTargetHandle()) << "the main window gets the call states";
 }
 
 }  // namespace
