@@ -174,6 +174,14 @@ bool CListACtrl::OpenEditor(int row, int col) {
         EnsureVisible(row);
     wxRect cell = GetCellRect(row, col);
     const ListCellInfo* info = model_.Cell(row, col);
+    // The editors take the edit cell's colours (the pickers its background).
+    if (info) {
+        for (wxWindow* w : std::initializer_list<wxWindow*>{edit_, digits_, multiLine_, combo_, check_, date_, time_,
+                                                             timeNone_}) {
+            w->SetBackgroundColour(Colour(info->backColour));
+            if (w != date_ && w != time_) w->SetForegroundColour(Colour(info->textColour));
+        }
+    }
     switch (column.type) {
         case kListColumnEdit: {
             auto* box = static_cast<wxTextCtrl*>(Editor(column.EditorId()));

@@ -149,10 +149,13 @@ TEST_F(ListCtrlTest, TextEditorsWriteBackAndEnterMovesOn) {
     list->InsertColumn(2, "c", 0, 100, 2, kListColumnEdit, 1);  // digits only
     list->InsertEmptyRows(2, 0);
     list->SetItemText(0, 2, "1234567");
+    list->SetCellColors(0, 0, 0, 0, MakeColorRef(10, 20, 30), MakeColorRef(200, 100, 50));
 
     ClickCell(0, 0);
     auto* edit = static_cast<wxTextCtrl*>(list->Editor(IDC_LIST_EDIT));
     ASSERT_TRUE(edit->IsShown());
+    EXPECT_EQ(edit->GetBackgroundColour(), wxColour(10, 20, 30)) << "the edit cell's colours";
+    EXPECT_EQ(edit->GetForegroundColour(), wxColour(200, 100, 50));
     edit->SetValue("typed");  // as the user types
     EXPECT_EQ(list->GetItemText(0, 0), "typed");
     EXPECT_TRUE(list->Model().IsRowModified(0));
