@@ -130,6 +130,13 @@ void CBaseDlgCore::AttachBase(wxWindow* window) {
     window_->Bind(wxEVT_ACTIVATE, &CBaseDlgCore::OnActivate, this);
 }
 
+CBaseDlgCore::~CBaseDlgCore() {
+    if (!window_) return;
+    window_->Unbind(wxEVT_PAINT, &CBaseDlgCore::OnPaint, this);
+    window_->Unbind(wxEVT_CHAR_HOOK, &CBaseDlgCore::OnCharHook, this);
+    window_->Unbind(wxEVT_ACTIVATE, &CBaseDlgCore::OnActivate, this);
+}
+
 void CBaseDlgCore::SetBackgroundColorRef(std::uint32_t colorRef) {
     colorRef_ = colorRef & 0xFFFFFF;
     if (window_) {
@@ -216,6 +223,17 @@ void CResizeCore::AttachResize(wxTopLevelWindow* window, int templateId) {
     // The first size is the creation size: it only records itself.
     const wxSize client = window->GetClientSize();
     anchors_.OnSize(client.x, client.y, false, [](int, wxRect&) { return false; }, [](int, const wxRect&) {});
+}
+
+CResizeCore::~CResizeCore() {
+    if (!window_) return;
+    if (window_->HasCapture()) window_->ReleaseMouse();
+    window_->Unbind(wxEVT_SIZE, &CResizeCore::OnSize, this);
+    window_->Unbind(wxEVT_MOTION, &CResizeCore::OnMotion, this);
+    window_->Unbind(wxEVT_LEFT_DOWN, &CResizeCore::OnLeftDown, this);
+    window_->Unbind(wxEVT_LEFT_UP, &CResizeCore::OnLeftUp, this);
+    window_->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &CResizeCore::OnCaptureLost, this);
+    window_->Unbind(wxEVT_DESTROY, &CResizeCore::OnDestroy, this);
 }
 
 void CResizeCore::OnSize(wxSizeEvent&) {

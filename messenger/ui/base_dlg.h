@@ -91,7 +91,9 @@ inline constexpr const char* kRectBottom = "rect_bottom";
 // ---- the bases ----
 class CBaseDlgCore {
 public:
-    virtual ~CBaseDlgCore() = default;
+    // Unbinds the handlers: the window outlives this part of the object while it is torn
+    // down, and must not call into it.
+    virtual ~CBaseDlgCore();
     // Decoration over the background, drawn into the memory DC of each paint.
     virtual void OnCustomPaint(wxDC& dc) = 0;
     // Every key press, before the window's own handling; true consumes it.
@@ -127,7 +129,7 @@ void PaintParentBackdrop(wxWindow* control, wxDC& dc);
 
 class CResizeCore {
 public:
-    virtual ~CResizeCore() = default;
+    virtual ~CResizeCore();
     // Appends an anchor entry; called by derived constructors, before or after creation.
     void AddAnchor(int controlId, unsigned flags) { anchors_.AddAnchor(controlId, flags); }
     void SetResizable(bool on) { resizable_ = on; }

@@ -7,7 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,19 +20,23 @@
 
 #include "tests/support/wx_test_support.h"
 
-extern char** environ;
-
 namespace orvi::test {
 
 namespace {
 
+// Starts a helper program that ends with this test program, however the test ends
+// (also when the test runner kills it after a time-out).
 pid_t Spawn(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // the test program is already gone
+    execvp(argv[0], argv.data());
+    _exit(127);
 }
 
 bool WaitForWindowManager(const std::string& display) {
