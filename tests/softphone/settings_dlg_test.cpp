@@ -4,9 +4,13 @@
 
 #include "softphone/app/settings_dlg.h"
 
+#include "softphone/app/voice_dlg.h"
+
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/frame.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -242,6 +246,34 @@ TEST_F(SettingsWindowTest, CloseButtonsEndTheWindowWithoutSaving) {
         PumpFor(10);
     }
     EXPECT_EQ(boxes->Count(), 0u);
+}
+
+TEST_F(SettingsWindowTest, TheMainWindowsSettingsCommandRunsItModally) {
+    auto* mainWindow = new CORVIVoiceDlg(nullptr);
+    mainWindow->Show();
+    PumpUntil([&] { return mainWindow->IsShownOnScreen(); }, 3000);
+    for (const auto& item : mainWindow->MainMenuItems()) EXPECT_NE(item.first, IDM_SETTINGS) << "no menu leads there";
+
+    // Once the modal run has begun: look at the window and close it.
+    bool seen = false, onAdvanced = false;
+    int tries = 0;
+    std::function<void()> look = [&] {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* settings = dynamic_cast<CEnvSetDlg*>(w);
+            if (!settings || !settings->IsModal()) continue;
+            seen = true;
+            onAdvanced = settings->CurrentPage() == settings->AdvancedPage();
+            EXPECT_EQ(settings->MainWindow(), mainWindow);
+            settings->CloseAll();
+            return;
+        }
+        if (++tries < 200) wxTheApp->CallAfter(look);
+    };
+    wxTheApp->CallAfter(look);
+    mainWindow->RunMenuCommand(IDM_SETTINGS);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(onAdvanced);
+    mainWindow->Destroy();
 }
 
 }  // namespace
