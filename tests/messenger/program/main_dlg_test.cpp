@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/menu.h>
+#include <wx/toplevel.h>
 
 #include <memory>
 
@@ -9,6 +10,9 @@
 #include "messenger/core/app/app_windows.h"
 #include "messenger/core/app/orvi_app_core.h"
 #include "messenger/main_dlg.h"
+#include "messenger/standin_windows.h"
+#include "messenger/ui/about_dlg.h"
+#include "messenger/ui/button_d.h"
 #include "platform/window_link.h"
 #include "platform/worker.h"
 #include "tests/support/test_support.h"
@@ -65,6 +69,41 @@ TEST(MainDlg, TrayMenuHasItsCommandsButNotTheHomeItem) {
     Workers().StopAndJoinAll();
     Workers().Reopen();
     unsetenv("ORVI_WEB_BASE");
+}
+
+// The tray's "ORVI 정보" opens the about box, modally, with the version check's answer (no
+// server here: the check fails, which counts as current).
+TEST(MainDlg, TrayAboutCommandOpensTheAboutBox) {
+    TempHome home;
+    setenv("ORVI_WEB_BASE", "http://127.0.0.1:9", 1);
+    setenv("ORVI_PROGRAM_DIR", ORVI_DIST_DIR, 1);
+    COrviAppCore app;
+    CStandInWindows windows(app);
+    auto* dlg = new CMainDlg(app, windows, [] {});
+    std::string status;
+    bool updateShown = true;
+    dlg->CallAfter([&] {
+        PumpUntil([&] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* about = dynamic_cast<CAboutDlg*>(w); about && about->IsModal()) {
+                    status = about->StatusText();
+                    updateShown = about->UpdateButton()->IsShown();
+                    about->EndModal(wxID_CANCEL);
+                    return true;
+                }
+            return false;
+        });
+    });
+    dlg->OnWindowMessage(WM_COMMAND, ID_TRAY_ABOUT, 0);  // returns when the box is closed
+    EXPECT_EQ(status, "최신 버전 입니다");
+    EXPECT_FALSE(updateShown);
+    dlg->Destroy();
+    PumpFor(50);
+    app.Shutdown();
+    Workers().StopAndJoinAll();
+    Workers().Reopen();
+    unsetenv("ORVI_WEB_BASE");
+    unsetenv("ORVI_PROGRAM_DIR");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "messenger/core/persist/registry_access.h"
+#include "messenger/ui/about_dlg.h"
 #include "messenger/ui/base_dlg.h"
 #include "messenger/ui/monitors.h"
 #include "tests/messenger/ui/gui_util.h"
@@ -105,6 +106,33 @@ TEST(ResizeWindow, SavedRectangleRuleAndMaximisedKeepsTheOldOne) {
     EXPECT_EQ(ReadRegDword(key, kRectLeft, 0), 120u);
     EXPECT_EQ(ReadRegDword(key, kRectRight, 0), 620u);
     w->Destroy();
+    PumpFor(50);
+}
+
+TEST(BandDrag, TheAboutBoxMovesWithTheMouseFromAnywhereOnIt) {
+    AboutServices none{[] { return 0; }, [] { return false; }};
+    auto* about = new CAboutDlg(nullptr, none);
+    about->Show();
+    ASSERT_TRUE(PumpUntil([&] { return about->IsShownOnScreen(); }));
+    about->Move(200, 150);
+    ASSERT_TRUE(PumpUntil([&] { return about->GetScreenPosition() == wxPoint(200, 150); }));
+    PumpFor(100);
+    EXPECT_EQ(about->GetSize(), wxSize(300, 353));  // a fixed-size box keeps its size under a window manager
+    wxUIActionSimulator sim;
+    const wxPoint grab(200 + 150, 150 + 260);  // on the box, away from its buttons
+    sim.MouseMove(grab);
+    PumpFor(50);
+    sim.MouseDown();
+    PumpFor(50);
+    sim.MouseMove(grab + wxPoint(40, 30));
+    ASSERT_TRUE(PumpUntil([&] { return about->GetScreenPosition() == wxPoint(240, 180); }))
+        << about->GetScreenPosition().x << "," << about->GetScreenPosition().y;
+    sim.MouseUp();
+    PumpFor(50);
+    sim.MouseMove(grab + wxPoint(90, 60));  // released: the box stays
+    PumpFor(100);
+    EXPECT_EQ(about->GetScreenPosition(), wxPoint(240, 180));
+    about->Destroy();
     PumpFor(50);
 }
 
