@@ -24,9 +24,8 @@ struct DluBox {
 // The about box (dialog 100, 200 x 188 units) and its controls.
 namespace about_layout {
 inline constexpr DluBox kDialog{0, 0, 200, 188};
-inline constexpr DluBox kClose{181, 4, 14, 11};     // 1006 "X": 21 x 21 -> the bitmap's 20 x 20
-inline constexpr DluBox kUpdate{24, 160, 86, 16};   // 1032 "최신버전 업데이트"
-inline constexpr DluBox kConfirm{118, 160, 58, 16};  // 2 "확인"
+inline constexpr DluBox kUpdate{35, 162, 80, 13};   // 1032 "최신버전 업데이트": 120 x 24 pixels
+inline constexpr DluBox kConfirm{128, 162, 33, 13};  // 2 "확인": 50 x 24 pixels
 }  // namespace about_layout
 
 // The log window (dialog 162, 229 x 188 units).

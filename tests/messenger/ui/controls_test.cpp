@@ -33,14 +33,18 @@ using test::SameColour;
 // A painted window: a green block over the white background.
 class Painted : public CBaseDlg {
 public:
-    explicit Painted(const wxSize& size = wxSize(400, 300))
-        : CBaseDlg(nullptr, wxID_ANY, "painted", size, wxBORDER_NONE) {}
+    explicit Painted(const wxSize& size = wxSize(400, 300), bool block = true)
+        : CBaseDlg(nullptr, wxID_ANY, "painted", size, wxBORDER_NONE), block_(block) {}
     void OnCustomPaint(wxDC& dc) override {
+        if (!block_) return;
         dc.SetBrush(wxBrush(wxColour(0, 160, 0)));
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.DrawRectangle(0, 0, 200, 100);
     }
     bool OnPreKeyDown(wxKeyEvent&) override { return false; }
+
+private:
+    bool block_;
 };
 
 class KitWindows : public ::testing::Test {
@@ -416,7 +420,7 @@ TEST_F(KitWindows, LogWindowClearsAndHidesOnClose) {
 }
 
 TEST_F(KitWindows, ControlGallery) {
-    Painted* p = Keep(new Painted(wxSize(420, 320)));
+    Painted* p = Keep(new Painted(wxSize(420, 320), false));
     p->SetBackgroundColorRef(0xF6F2F2);
     auto skin = [](const char* n) { return GetSkinBitmapPath(n); };
     ButtonGroup tabs;
