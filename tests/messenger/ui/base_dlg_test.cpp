@@ -116,6 +116,30 @@ TEST(DrawHelpers, KeyedPixelsShowTheDestination) {
     EXPECT_TRUE(SameColour(p, 7, 3, 10, 20, 30));
 }
 
+TEST(DrawHelpers, MemoryDcPaintsInTheTargetsCoordinatesAndCopiesOnlyItsRectangle) {
+    wxBitmap target(60, 40, 24);
+    wxMemoryDC dc(target);
+    dc.SetBackground(wxBrush(wxColour(10, 10, 10)));
+    dc.Clear();
+    dc.SetBrush(wxBrush(wxColour(0, 0, 200)));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(20, 10, 5, 5);  // what the copied background shows
+    const wxRect area(20, 10, 30, 20);
+    {
+        CMemDC2 mem(dc, &area, true);
+        mem.SetBrush(wxBrush(wxColour(200, 0, 0)));
+        mem.SetPen(*wxTRANSPARENT_PEN);
+        mem.DrawRectangle(40, 20, 4, 4);   // target coordinates
+        mem.DrawRectangle(0, 0, 60, 5);    // outside the rectangle: not copied
+    }
+    dc.SelectObject(wxNullBitmap);
+    const wxImage out = target.ConvertToImage();
+    EXPECT_TRUE(SameColour(out, 41, 21, 200, 0, 0));
+    EXPECT_TRUE(SameColour(out, 21, 11, 0, 0, 200));  // the background was copied in
+    EXPECT_TRUE(SameColour(out, 5, 2, 10, 10, 10));   // outside the rectangle
+    EXPECT_TRUE(SameColour(out, 30, 25, 10, 10, 10));
+}
+
 TEST(DrawHelpers, ImageInRectOnWhiteClipped) {
     wxImage tall(100, 200);
     tall.SetRGB(wxRect(0, 0, 100, 200), 0, 0, 255);
