@@ -38,28 +38,28 @@ wxIcon MakeTrayIcon() {
 
 }  // namespace
 
-CTrayIconEx::CTrayIconEx(CMainDlg& owner) : owner_(owner), icon_(MakeTrayIcon()) {
-    Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this](wxTaskBarIconEvent&) {
-        owner_.Raise();
-        owner_.OnWindowMessage(WM_COMMAND, ID_TRAY_OPEN, 0);
-    });
-    Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-        if (const int command = CMainDlg::CommandForMenuId(e.GetId())) owner_.OnWindowMessage(WM_COMMAND, command, 0);
-    });
+namespace {
+
+DesktopTray::Handlers TrayHandlers(CMainDlg& owner) {
+    DesktopTray::Handlers h;
+    h.activate = [&owner] {
+        owner.Raise();
+        owner.OnWindowMessage(WM_COMMAND, ID_TRAY_OPEN, 0);
+    };
+    h.menu = [&owner] { return owner.BuildTrayMenu(); };
+    h.command = [&owner](int id) {
+        if (const int command = CMainDlg::CommandForMenuId(id)) owner.OnWindowMessage(WM_COMMAND, command, 0);
+    };
+    return h;
 }
 
-bool CTrayIconEx::Create(const std::string& tip) {
-    // Without a tray the icon is still made; nothing fails and the program runs on.
-    created_ = SetIcon(icon_, wxString::FromUTF8(tip));
-    return created_ && wxTaskBarIcon::IsAvailable();
-}
+}  // namespace
 
-void CTrayIconEx::SetTip(const std::string& tip) {
-    if (!created_) return;
-    SetIcon(icon_, wxString::FromUTF8(tip.substr(0, 127 * 4)));
-}
+CTrayIconEx::CTrayIconEx(CMainDlg& owner) : owner_(owner), icon_(MakeTrayIcon()), tray_("Orvi", TrayHandlers(owner)) {}
 
-wxMenu* CTrayIconEx::CreatePopupMenu() { return owner_.BuildTrayMenu(); }
+bool CTrayIconEx::Create(const std::string& tip) { return tray_.Show(icon_, tip) != DesktopTray::Kind::kNone; }
+
+void CTrayIconEx::SetTip(const std::string& tip) { tray_.SetTip(tip.substr(0, 127 * 4)); }
 
 CMainDlg::CMainDlg(COrviAppCore& app, IMessengerWindows& windows, std::function<void()> onEnd)
     : wxFrame(nullptr, wxID_ANY, kControllerTitle, wxDefaultPosition, wxSize(1, 1),
@@ -139,7 +139,9 @@ void CMainDlg::KillTimer(int id) {
 }
 
 void CMainDlg::ShowTrayMenu() {
-    if (tray_ && tray_->Created()) tray_->PopupMenu(BuildTrayMenu());
+    if (!tray_ || !tray_->Created()) return;
+    std::unique_ptr<wxMenu> menu(BuildTrayMenu());
+    tray_->PopupMenu(menu.get());
 }
 
 void CMainDlg::EndModalLoop(int) {

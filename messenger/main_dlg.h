@@ -5,7 +5,6 @@
 // the timers, and the end of the program when the controller ends.
 
 #include <wx/frame.h>
-#include <wx/taskbar.h>
 #include <wx/timer.h>
 
 #include <functional>
@@ -13,27 +12,30 @@
 #include <memory>
 
 #include "messenger/core/app/signin_controller.h"
+#include "platform/gui/desktop_tray.h"
 
 namespace orvi {
 
 class CMainDlg;
 
-// The notification-area icon: double-click opens, right click shows the tray menu.
-class CTrayIconEx : public wxTaskBarIcon {
+// The notification-area icon (a StatusNotifierItem or the toolkit's XEmbed icon,
+// platform/gui/desktop_tray.h): double-click opens, the menu is the tray menu.
+class CTrayIconEx {
 public:
     explicit CTrayIconEx(CMainDlg& owner);
-    // Adds the icon with its first tip; false when the desktop has no tray (not a failure).
+    // Adds the icon with its first tip; false when the desktop has no tray (not a failure:
+    // the main window then minimises instead of hiding and carries the tray menu).
     bool Create(const std::string& tip);
     void SetTip(const std::string& tip);
-    bool Created() const { return created_; }
-
-protected:
-    wxMenu* CreatePopupMenu() override;
+    bool Created() const { return tray_.Shown(); }
+    DesktopTray::Kind Kind() const { return tray_.GetKind(); }
+    std::string BusName() const { return tray_.BusName(); }
+    bool PopupMenu(wxMenu* menu) { return tray_.PopupMenu(menu); }
 
 private:
     CMainDlg& owner_;
     wxIcon icon_;
-    bool created_ = false;
+    DesktopTray tray_;
 };
 
 class CMainDlg : public wxFrame, public CSignInController {
@@ -49,6 +51,9 @@ public:
     wxMenu* BuildTrayMenu();
     static int MenuIdFor(int command);
     static int CommandForMenuId(int menuId);  // 0 for ids that are no command
+    // True while the tray icon is shown somewhere (windows may hide into it).
+    bool TrayShown() const { return tray_ && tray_->Created(); }
+    const CTrayIconEx* Tray() const { return tray_.get(); }
 
 protected:
     void SetTrayTip(const std::string& tip) override;

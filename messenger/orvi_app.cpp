@@ -35,6 +35,13 @@ bool COrviApp::OnInit() {
         windows_->DestroyMainWindow();
         ExitMainLoop();
     });
+    windows_->SetTray({[this] { return controller_ && controller_->TrayShown(); },
+                       [this]() -> wxMenu* { return controller_ ? controller_->BuildTrayMenu() : nullptr; },
+                       [this](int menuId) {
+                           if (!controller_) return;
+                           if (const int command = CMainDlg::CommandForMenuId(menuId))
+                               controller_->OnWindowMessage(WM_COMMAND, command, 0);
+                       }});
     if (!controller_->Open()) {
         // Another live window holds the controller's title: nothing starts.
         controller_->Destroy();

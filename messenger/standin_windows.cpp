@@ -1,6 +1,7 @@
 #include "messenger/standin_windows.h"
 
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -21,8 +22,8 @@ wxString U8(const std::string& text) { return wxString::FromUTF8(text); }
 
 class CStandInMainWindow : public wxFrame, public MessageTarget {
 public:
-    explicit CStandInMainWindow(COrviAppCore& app)
-        : wxFrame(nullptr, wxID_ANY, kMainWindowTitle, wxDefaultPosition, wxSize(360, 220)), app_(app) {
+    CStandInMainWindow(COrviAppCore& app, const CStandInWindows::Tray& tray)
+        : wxFrame(nullptr, wxID_ANY, kMainWindowTitle, wxDefaultPosition, wxSize(360, 220)), app_(app), tray_(tray) {
         auto* panel = new wxPanel(this);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         who_ = new wxStaticText(panel, wxID_ANY, "");
@@ -36,14 +37,28 @@ public:
         timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Refresh(); });
         timer_.Start(1000);
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
-            // Closing hides it; the tray brings it back.
+            // Closing hides it; the tray brings it back. Without a tray it is minimised.
             if (e.CanVeto()) {
                 e.Veto();
-                Hide();
+                if (TrayShown())
+                    Hide();
+                else
+                    Iconize(true);
             } else {
                 e.Skip();
             }
         });
+        // Without a tray its menu's items stay reachable here.
+        if (!TrayShown() && tray_.menu) {
+            if (wxMenu* menu = tray_.menu()) {
+                auto* bar = new wxMenuBar;
+                bar->Append(menu, "ORVI");
+                SetMenuBar(bar);
+                Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+                    if (tray_.command) tray_.command(e.GetId());
+                });
+            }
+        }
         link_.Register(kMainWindowClass, kMainWindowTitle, GetTargetHandle());
         Refresh();
     }
@@ -78,8 +93,11 @@ public:
         if (counts_->GetLabel() != c) counts_->SetLabel(c);
     }
 
+    bool TrayShown() const { return tray_.shown && tray_.shown(); }
+
 private:
     COrviAppCore& app_;
+    CStandInWindows::Tray tray_;
     wxStaticText* who_;
     wxStaticText* counts_;
     wxStaticText* note_;
@@ -101,9 +119,15 @@ int CStandInWindows::RunLoginDialog(const WindowHandle& controller) {
 void CStandInWindows::CreateMainWindow(const WindowHandle&) {
     if (main_) return;
     // Only DestroyMainWindow destroys it (closing the window hides it).
-    main_ = new CStandInMainWindow(app_);
+    main_ = new CStandInMainWindow(app_, tray_);
     SetMainWindowHandle(main_->GetTargetHandle());
-    if (!app_.options.HideStart()) main_->Show();
+    if (!app_.options.HideStart()) {
+        main_->Show();
+    } else if (!main_->TrayShown()) {
+        // Kept out of sight at start: minimised when there is no tray to find it in.
+        main_->Show();
+        main_->Iconize(true);
+    }
 }
 
 void CStandInWindows::RestoreMainWindow() {

@@ -8,9 +8,12 @@
 //    stores hold; it is findable as class "ORVIMessager", title "Quen", and applies the
 //    store side of every packet it is handed.
 
+#include <functional>
 #include <memory>
 
 #include "messenger/core/app/signin_controller.h"
+
+class wxMenu;
 
 namespace orvi {
 
@@ -29,8 +32,19 @@ public:
     void DestroyMainWindow() override;
     void ShowAbout(const WindowHandle& controller) override;
 
+    // The tray as the main window sees it: whether it is shown (closing the window hides
+    // it there; without a tray the window minimises instead and carries the tray menu in
+    // its menu bar), the tray menu, and what a chosen item does.
+    struct Tray {
+        std::function<bool()> shown;
+        std::function<wxMenu*()> menu;
+        std::function<void(int menuId)> command;
+    };
+    void SetTray(Tray tray) { tray_ = std::move(tray); }
+
 private:
     COrviAppCore& app_;
+    Tray tray_;
     CStandInMainWindow* main_ = nullptr;
 };
 

@@ -10,27 +10,9 @@
 
 namespace orvi::softphone {
 
-class CTrayIcon::Icon : public wxTaskBarIcon {
-public:
-    explicit Icon(CTrayIcon* owner) : owner_(owner) {
-        Bind(wxEVT_TASKBAR_LEFT_DOWN, [this](wxTaskBarIconEvent&) { owner_->Post(WM_LBUTTONDOWN); });
-        Bind(wxEVT_TASKBAR_LEFT_UP, [this](wxTaskBarIconEvent&) { owner_->Post(WM_LBUTTONUP); });
-        Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this](wxTaskBarIconEvent&) { owner_->Post(WM_LBUTTONDBLCLK); });
-        Bind(wxEVT_TASKBAR_RIGHT_DOWN, [this](wxTaskBarIconEvent&) { owner_->Post(WM_RBUTTONDOWN); });
-        Bind(wxEVT_TASKBAR_RIGHT_UP, [this](wxTaskBarIconEvent&) { owner_->Post(WM_RBUTTONUP); });
-        // A command chosen from a menu shown at the icon goes to the owner as WM_COMMAND.
-        Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-            PostToWindow(owner_->ownerHandle_, WM_COMMAND, static_cast<WPARAM>(e.GetId()), 0);
-        });
-    }
-
-private:
-    CTrayIcon* owner_;
-};
-
 std::string TrimTrayTip(const std::string& tip) { return TruncateUtf16(tip, CTrayIcon::kMaxTip); }
 
-bool CTrayIcon::IsAvailable() { return wxTaskBarIcon::IsAvailable(); }
+bool CTrayIcon::IsAvailable() { return DesktopTray::Available() != DesktopTray::Kind::kNone; }
 
 CTrayIcon::CTrayIcon() = default;
 
@@ -55,8 +37,15 @@ wxIcon BlankIcon() {
 }  // namespace
 
 bool CTrayIcon::Apply() {
-    if (!icon_) icon_ = std::make_unique<Icon>(this);
-    return icon_->SetIcon(image_.IsOk() ? image_ : BlankIcon(), wxString::FromUTF8(tip_));
+    if (!icon_) {
+        DesktopTray::Handlers h;
+        h.activate = [this] { Post(WM_LBUTTONDBLCLK); };
+        h.menu = [this]() -> wxMenu* { return menuProvider_ ? menuProvider_() : nullptr; };
+        // A command chosen from a menu shown at the icon goes to the owner as WM_COMMAND.
+        h.command = [this](int id) { PostToWindow(ownerHandle_, WM_COMMAND, static_cast<WPARAM>(id), 0); };
+        icon_ = std::make_unique<DesktopTray>("ORVIVoice", std::move(h));
+    }
+    return icon_->Show(image_.IsOk() ? image_ : BlankIcon(), tip_) != DesktopTray::Kind::kNone;
 }
 
 bool CTrayIcon::Create(MessageTarget* owner, unsigned callbackMessage, const std::string& tip, const wxIcon& icon,
@@ -75,17 +64,13 @@ bool CTrayIcon::Create(MessageTarget* owner, unsigned callbackMessage, const std
 
 void CTrayIcon::RemoveIcon() {
     if (!enabled_) return;
-    if (icon_) {
-        icon_->RemoveIcon();
-        // wx deletes the icon object safely once pending events are done.
-        icon_.release()->Destroy();
-    }
+    icon_.reset();
     enabled_ = false;
 }
 
 void CTrayIcon::HideIcon() {
     if (!enabled_ || hidden_) return;
-    if (icon_) icon_->RemoveIcon();
+    if (icon_) icon_->Remove();
     hidden_ = true;
 }
 
@@ -151,6 +136,10 @@ bool CTrayIcon::PopupMenu(wxMenu* menu) {
     if (!enabled_ || !icon_ || !menu) return false;
     return icon_->PopupMenu(menu);
 }
+
+DesktopTray::Kind CTrayIcon::GetKind() const { return enabled_ && icon_ ? icon_->GetKind() : DesktopTray::Kind::kNone; }
+
+std::string CTrayIcon::BusName() const { return icon_ ? icon_->BusName() : std::string(); }
 
 void CTrayIcon::Post(unsigned mouseMessage) {
     if (!enabled_ || hidden_) return;

@@ -4,12 +4,16 @@
 // (wParam the icon id, lParam the mouse message: WM_RBUTTONUP, WM_LBUTTONDBLCLK, ...),
 // posted through the platform's messages; the owner decides what they mean.
 //
-// A desktop without a notification area is not an error: the icon is then created all
-// the same and simply not seen (wxTaskBarIcon::IsAvailable() tells).
+// The icon is a StatusNotifierItem where the desktop has a watcher for one, else the
+// toolkit's XEmbed icon (platform/gui/desktop_tray.h). A desktop with neither is not an
+// error: Create then fails and the owner minimises instead of hiding into the tray.
 
 #include <wx/icon.h>
 #include <wx/menu.h>
-#include <wx/taskbar.h>
+
+#include <functional>
+
+#include "platform/gui/desktop_tray.h"
 
 #include <memory>
 #include <string>
@@ -63,22 +67,26 @@ public:
     // Shows a menu at the icon (for the owner's right-click handling); false when there
     // is no icon.
     bool PopupMenu(wxMenu* menu);
+    // The menu the desktop asks for when it shows the item's menu itself.
+    void SetMenuProvider(std::function<wxMenu*()> provider) { menuProvider_ = std::move(provider); }
+    DesktopTray::Kind GetKind() const;
+    std::string BusName() const;
 
     bool Enabled() const { return enabled_; }
     bool Hidden() const { return hidden_; }
     unsigned Id() const { return id_; }
     unsigned CallbackMessage() const { return callback_; }
-    // True when the desktop has a notification area to show icons in.
+    // True when the desktop has a notification area to show icons in (either kind).
     static bool IsAvailable();
     // Simulates a mouse action on the icon (tests): posts the callback as the desktop would.
     void SimulateMouse(unsigned mouseMessage);
 
 private:
-    class Icon;
     bool Apply();
     void Post(unsigned mouseMessage);
 
-    std::unique_ptr<Icon> icon_;
+    std::unique_ptr<DesktopTray> icon_;
+    std::function<wxMenu*()> menuProvider_;
     bool enabled_ = false;
     bool hidden_ = false;
     MessageTarget* owner_ = nullptr;

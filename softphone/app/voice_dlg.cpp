@@ -98,8 +98,10 @@ void CORVIVoiceDlg::SetUpIcons() {
     }
     if (!icons.IsEmpty()) SetIcons(icons);
 
-    // The tray icon. A desktop that refuses it does not stop the window: the softphone
-    // then runs without its icon.
+    // The tray icon. A desktop without a tray does not stop the window: the softphone
+    // then runs without its icon, minimises where it would hide into the tray, and keeps
+    // the tray menu's items in its own menu (About, close).
+    tray_.SetMenuProvider([] { return BuildTrayMenu(); });
     if (tray_.Create(this, WM_TRAY_NOTIFY, "ORVIVoice", wxIcon(), kTrayIconId)) {
         tray_.SetIcon(LoadAppIcon(16));
     } else {
@@ -183,8 +185,8 @@ void CORVIVoiceDlg::OnTimer(wxTimerEvent& e) {
             // Hidden at the first tick after the window became visible. The toolkit
             // marks a window shown again when its first map arrives late, so the
             // timer watches a few more ticks before it stops.
-            if (IsShown()) {
-                Hide();
+            if (IsShown() && !IsIconized()) {
+                HideToTray();
                 autoHideTicks_ = 0;
                 autoHideTimer_.Start(50);
             } else if (autoHideTicks_ >= 0 && ++autoHideTicks_ >= 6) {
@@ -503,11 +505,21 @@ void CORVIVoiceDlg::ShowMainMenu() {
     if (chosen != wxID_NONE) RunMenuCommand(CommandForMenuId(chosen));
 }
 
+void CORVIVoiceDlg::HideToTray() {
+    if (!tray_.Enabled()) {
+        // No tray to come back from: the window goes to the task bar instead.
+        ++noTrayMinimises_;
+        Iconize(true);
+        return;
+    }
+    if (incoming_) incoming_->Hide();
+    Hide();
+}
+
 void CORVIVoiceDlg::OnButton(wxCommandEvent& e) {
     switch (e.GetId()) {
         case IDC_BTN_HIDE:
-            if (incoming_) incoming_->Hide();
-            Hide();
+            HideToTray();
             break;
         case IDC_BTN_MINIMIZE:
             Iconize(true);

@@ -121,6 +121,10 @@ public:
     // each command gets a menu id of its own and maps back with CommandForMenuId.
     wxMenu* BuildMainMenu() const;
     static wxMenu* BuildTrayMenu();
+    // Hides the window into the tray; without a tray it is minimised instead.
+    void HideToTray();
+    // How often it was minimised for want of a tray (tests).
+    int NoTrayMinimises() const { return noTrayMinimises_; }
     static int MenuIdForCommand(unsigned command);
     // The command of a menu id; 0 for an id no menu of this window gave out.
     static unsigned CommandForMenuId(int menuId);
@@ -186,6 +190,7 @@ private:
     VoiceLinkInbox inbox_;
     WindowLinkEndpoint link_;
     CTrayIcon tray_;
+    int noTrayMinimises_ = 0;
     wxImage bandTop_, bandBottom_;
     CGdipButton* hide_ = nullptr;
     CGdipButton* minimize_ = nullptr;

@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "softphone/app/small_controls.h"
 #include "softphone/core/voice_app.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tray_watcher.h"
 #include "tests/support/wx_test_support.h"
 
 namespace orvi::softphone {
@@ -228,44 +230,92 @@ TEST_F(SoftphoneWindowTest, ImageButtonsComposeAndDrawTheirLooks) {
     bare->Destroy();
 }
 
-TEST_F(SoftphoneWindowTest, TheTrayIconPathWorksWithoutATray) {
+TEST_F(SoftphoneWindowTest, WithoutATrayTheWindowMinimisesAndKeepsTheMenu) {
+    // The test display has no tray manager and no watcher is on any bus.
+    test::PrivateSessionBus bus;
     Open();
-    // Under Xvfb there is no notification area; the icon is created all the same or, when
-    // refused, the window runs without it.
-    std::printf("tray available: %d, icon enabled: %d\n", CTrayIcon::IsAvailable() ? 1 : 0,
-                dlg->Tray().Enabled() ? 1 : 0);
     EXPECT_TRUE(dlg->IsShown());
-    ASSERT_TRUE(dlg->Tray().Enabled());
-    EXPECT_EQ(dlg->Tray().GetTipText(), "ORVIVoice");
-    EXPECT_EQ(dlg->Tray().Id(), kTrayIconId);
-    // Hide to the tray; a double click on the icon brings the window back.
+    EXPECT_FALSE(dlg->Tray().Enabled());
+    EXPECT_EQ(dlg->Tray().GetKind(), DesktopTray::Kind::kNone);
+    // Hiding into a tray that is not there would lose the window: it is minimised.
     wxCommandEvent hide(wxEVT_BUTTON, IDC_BTN_HIDE);
     dlg->ProcessWindowEvent(hide);
-    EXPECT_FALSE(dlg->IsShown());
-    dlg->Tray().SimulateMouse(WM_LBUTTONDBLCLK);
-    EXPECT_TRUE(PumpUntil([&] { return dlg->IsShown(); }, 2000));
+    EXPECT_TRUE(dlg->IsShown());
+    EXPECT_EQ(dlg->NoTrayMinimises(), 1);
+    // The tray menu's items (About, close) stay in the window's own menu.
+    std::vector<unsigned> ids;
+    for (const auto& item : dlg->MainMenuItems()) ids.push_back(item.first);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), IDM_ABOUTBOX), ids.end());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), SC_CLOSE), ids.end());
     // Another icon id is not ours.
     EXPECT_EQ(dlg->OnWindowMessage(WM_TRAY_NOTIFY, 7, WM_LBUTTONDBLCLK), 0);
-
-    // The wrapper on its own.
     CTrayIcon none;
     EXPECT_FALSE(none.Create(nullptr, WM_TRAY_NOTIFY, "x", wxIcon(), 1));
     EXPECT_FALSE(none.SetTipText("y"));
     EXPECT_EQ(none.GetTipText(), "");
+    EXPECT_EQ(TrimTrayTip(std::string(60, 'a') + std::string(100, 'b')).size(), 127u);
+}
+
+TEST_F(SoftphoneWindowTest, TheTrayIconOnADesktopWithAWatcher) {
+    test::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.Ok()) << "dbus-daemon";
+    test::TrayWatcher watcher(bus.Address());
+    ASSERT_TRUE(watcher.Ok());
+    Open();
+    ASSERT_TRUE(dlg->Tray().Enabled());
+    EXPECT_EQ(dlg->Tray().GetKind(), DesktopTray::Kind::kStatusNotifier);
+    EXPECT_EQ(dlg->Tray().GetTipText(), "ORVIVoice");
+    EXPECT_EQ(dlg->Tray().Id(), kTrayIconId);
+    const std::string name = dlg->Tray().BusName();
+    ASSERT_TRUE(PumpUntil([&] { return watcher.Registered() == std::vector<std::string>{name}; }));
+    const auto pump = [] { PumpFor(5); };
+    // The desktop shows the tray menu.
+    GVariant* layout = watcher.Call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                    g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), pump);
+    ASSERT_TRUE(layout);
+    const auto labels = test::MenuLabels(layout);
+    g_variant_unref(layout);
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[0].second, u8"ORVIVoice 정보");
+    EXPECT_EQ(labels[2].second, u8"종료");
+
+    // Hide to the tray; the item's activation (a double click) brings the window back.
+    wxCommandEvent hide(wxEVT_BUTTON, IDC_BTN_HIDE);
+    dlg->ProcessWindowEvent(hide);
+    EXPECT_FALSE(dlg->IsShown());
+    EXPECT_EQ(dlg->NoTrayMinimises(), 0);
+    GVariant* r = watcher.Call(name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
+                               g_variant_new("(ii)", 0, 0), pump);
+    ASSERT_TRUE(r);
+    g_variant_unref(r);
+    EXPECT_TRUE(PumpUntil([&] { return dlg->IsShown(); }, 2000));
+
+    // The wrapper on its own.
     CTrayIcon icon;
     ASSERT_TRUE(icon.Create(dlg, WM_TRAY_NOTIFY, std::string(200, 't'), LoadAppIcon(16), 9));
     EXPECT_EQ(icon.GetTipText(), std::string(127, 't'));
     icon.ShowIcon();  // not hidden: nothing
     EXPECT_FALSE(icon.Hidden());
+    const std::string second = icon.BusName();
     icon.HideIcon();
     icon.HideIcon();
     EXPECT_TRUE(icon.Hidden());
+    EXPECT_TRUE(PumpUntil([&] { return !watcher.HasOwner(second); }));
     icon.ShowIcon();
     EXPECT_FALSE(icon.Hidden());
+    EXPECT_TRUE(watcher.HasOwner(icon.BusName()));
     icon.RemoveIcon();
     EXPECT_FALSE(icon.GetIcon().IsOk());
     EXPECT_EQ(icon.GetTipText(), "");
-    EXPECT_EQ(TrimTrayTip(std::string(60, 'a') + std::string(100, 'b')).size(), 127u);
+
+    // The tray menu's exit, chosen on the desktop, ends the window.
+    const int exitId = labels[2].first;
+    std::string error;
+    r = watcher.Call(name, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                     g_variant_new("(isvu)", exitId, "clicked", g_variant_new_int32(0), 0u), pump, &error);
+    ASSERT_TRUE(r) << error;
+    g_variant_unref(r);
+    EXPECT_TRUE(PumpUntil([&] { return dlg->Ended(); }, 2000));
 }
 
 TEST_F(SoftphoneWindowTest, MessengerRecordsDriveTheWindows) {
@@ -408,6 +458,19 @@ TEST_F(SoftphoneWindowTest, MenuEnterEscAndAutoHide) {
     // AUTO_HIDE: shown, then hidden at once; the tray icon stays.
     ASSERT_TRUE(WriteProfileText("GENERAL_SETTINGS", "AUTO_HIDE", "1"));
     ASSERT_EQ(ReadProfileText("GENERAL_SETTINGS", "AUTO_HIDE"), "1");
+    {
+        // Without a tray it is minimised instead, and stays shown.
+        test::PrivateSessionBus noWatcher;
+        Open();
+        EXPECT_TRUE(PumpUntil([&] { return dlg->NoTrayMinimises() >= 1; }, 2000));
+        EXPECT_TRUE(dlg->IsShown());
+        dlg->Destroy();
+        dlg = nullptr;
+        PumpFor(20);
+    }
+    test::PrivateSessionBus bus;
+    test::TrayWatcher watcher(bus.Address());
+    ASSERT_TRUE(watcher.Ok());
     Open();
     EXPECT_TRUE(PumpUntil([&] { return !dlg->IsShown(); }, 2000));
     PumpFor(400);

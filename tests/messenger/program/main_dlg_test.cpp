@@ -16,6 +16,7 @@
 #include "platform/window_link.h"
 #include "platform/worker.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tray_watcher.h"
 #include "tests/support/wx_test_support.h"
 
 namespace orvi::test {
@@ -104,6 +105,125 @@ TEST(MainDlg, TrayAboutCommandOpensTheAboutBox) {
     Workers().Reopen();
     unsetenv("ORVI_WEB_BASE");
     unsetenv("ORVI_PROGRAM_DIR");
+}
+
+// A desktop with a StatusNotifierWatcher (a private session bus with a test watcher): the
+// tray icon is an item there, with the tray menu, the status tips and its commands.
+TEST(MainDlg, TheTrayIsAStatusNotifierItemWhereTheDesktopWatchesForOne) {
+    TempHome home;
+    setenv("ORVI_WEB_BASE", "http://127.0.0.1:9", 1);
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.Ok()) << "dbus-daemon";
+    TrayWatcher watcher(bus.Address());
+    ASSERT_TRUE(watcher.Ok());
+    COrviAppCore app;
+    struct Windows : NoWindows {
+        void CreateMainWindow(const WindowHandle&) override { ++created; }
+        int created = 0;
+    } windows;
+    bool ended = false;
+    auto* dlg = new CMainDlg(app, windows, [&] { ended = true; });
+    ASSERT_TRUE(dlg->Open());
+    ASSERT_TRUE(dlg->TrayShown());
+    EXPECT_EQ(dlg->Tray()->Kind(), DesktopTray::Kind::kStatusNotifier);
+    const std::string name = dlg->Tray()->BusName();
+    ASSERT_TRUE(PumpUntil([&] { return watcher.Registered() == std::vector<std::string>{name}; }));
+    const auto pump = [] { PumpFor(5); };
+
+    app.options.SetTopMost(1);
+    GVariant* layout = watcher.Call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                    g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), pump);
+    ASSERT_TRUE(layout);
+    const auto items = MenuLabels(layout);
+    g_variant_unref(layout);
+    std::vector<std::string> labels;
+    for (const auto& i : items) labels.push_back(i.second);
+    EXPECT_EQ(labels, (std::vector<std::string>{"열기", "환경설정", "항상 위에 두기 [x]", "-", "ORVI 정보", "로그아웃",
+                                                "-", "종료"}));
+
+    // The status tips reach the desktop.
+    dlg->OnWindowMessage(WM_CONN_STATUS, CONN_ONLINE, 0);
+    GVariant* tip = watcher.Property(name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "ToolTip", pump);
+    ASSERT_TRUE(tip);
+    const gchar* text = nullptr;
+    g_variant_get(tip, "(&sa(iiay)&s&s)", nullptr, nullptr, nullptr, &text);
+    EXPECT_STREQ(text, "온라인");
+    g_variant_unref(tip);
+
+    // "열기" chosen on the desktop, and the item's activation, open the main window once
+    // the sign-in is done.
+    app.loginBusy = 0;
+    GVariant* r = watcher.Call(name, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                               g_variant_new("(isvu)", items[0].first, "clicked", g_variant_new_int32(0), 0u), pump);
+    ASSERT_TRUE(r);
+    g_variant_unref(r);
+    ASSERT_TRUE(PumpUntil([&] { return windows.created == 1; }));
+    r = watcher.Call(name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
+                     g_variant_new("(ii)", 0, 0), pump);
+    ASSERT_TRUE(r);
+    g_variant_unref(r);
+    ASSERT_TRUE(PumpUntil([&] { return windows.created == 2; }));
+
+    // The end takes the item away.
+    ASSERT_TRUE(PostLinkCommand("", kControllerTitle, IDOK));
+    ASSERT_TRUE(PumpUntil([&] { return ended; }));
+    EXPECT_TRUE(PumpUntil([&] { return !watcher.HasOwner(name); }));
+    dlg->Stop();
+    dlg->Destroy();
+    PumpFor(50);
+    app.Shutdown();
+    Workers().StopAndJoinAll();
+    Workers().Reopen();
+    unsetenv("ORVI_WEB_BASE");
+}
+
+// Without any tray the main window is never hidden where nobody can find it: its close
+// minimises it, and the tray menu's items are in its menu bar.
+TEST(MainDlg, WithoutATrayTheMainWindowMinimisesAndCarriesTheTrayMenu) {
+    TempHome home;
+    setenv("ORVI_WEB_BASE", "http://127.0.0.1:9", 1);
+    PrivateSessionBus bus;  // no watcher on it; the test display has no tray manager
+    COrviAppCore app;
+    CStandInWindows windows(app);
+    std::vector<int> commands;
+    for (bool trayShown : {false, true}) {
+        SCOPED_TRACE(trayShown);
+        commands.clear();
+        CMainDlg* dlg = nullptr;
+        auto* controller = new CMainDlg(app, windows, [] {});
+        dlg = controller;
+        windows.SetTray({[&] { return trayShown; }, [dlg]() -> wxMenu* { return dlg->BuildTrayMenu(); },
+                         [&](int menuId) { commands.push_back(CMainDlg::CommandForMenuId(menuId)); }});
+        windows.CreateMainWindow(dlg->GetTargetHandle());
+        MessageTarget* target = GetMainWindowHandle().Target();
+        ASSERT_TRUE(target);
+        auto* frame = static_cast<wxFrame*>(target->NativeWindow());
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(PumpUntil([&] { return frame->IsShown(); }));
+        wxMenuBar* bar = frame->GetMenuBar();
+        if (trayShown) {
+            EXPECT_EQ(bar, nullptr);
+        } else {
+            ASSERT_TRUE(bar);
+            wxMenu* menu = bar->GetMenu(0);
+            ASSERT_TRUE(menu);
+            EXPECT_TRUE(menu->FindItem(CMainDlg::MenuIdFor(ID_TRAY_EXIT)));
+            EXPECT_TRUE(menu->FindItem(CMainDlg::MenuIdFor(ID_TRAY_ABOUT)));
+            wxCommandEvent exit(wxEVT_MENU, CMainDlg::MenuIdFor(ID_TRAY_EXIT));
+            frame->ProcessWindowEvent(exit);
+            EXPECT_EQ(commands, std::vector<int>{ID_TRAY_EXIT});
+        }
+        frame->Close();  // the close box
+        PumpFor(50);
+        EXPECT_EQ(frame->IsShown(), !trayShown) << "hidden only into a tray";
+        windows.DestroyMainWindow();
+        controller->Destroy();
+        PumpFor(50);
+    }
+    app.Shutdown();
+    Workers().StopAndJoinAll();
+    Workers().Reopen();
+    unsetenv("ORVI_WEB_BASE");
 }
 
 }  // namespace
