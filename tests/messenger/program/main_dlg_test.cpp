@@ -199,7 +199,8 @@ TEST(MainDlg, WithoutATrayTheMainWindowMinimisesAndCarriesTheTrayMenu) {
         ASSERT_TRUE(target);
         auto* frame = static_cast<wxFrame*>(target->NativeWindow());
         ASSERT_TRUE(frame);
-        ASSERT_TRUE(PumpUntil([&] { return frame->IsShown(); }));
+        // On screen first: a window hidden before its first map arrives is shown again by it.
+        ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
         wxMenuBar* bar = frame->GetMenuBar();
         if (trayShown) {
             EXPECT_EQ(bar, nullptr);
@@ -214,8 +215,9 @@ TEST(MainDlg, WithoutATrayTheMainWindowMinimisesAndCarriesTheTrayMenu) {
             EXPECT_EQ(commands, std::vector<int>{ID_TRAY_EXIT});
         }
         frame->Close();  // the close box
-        PumpFor(50);
-        EXPECT_EQ(frame->IsShown(), !trayShown) << "hidden only into a tray";
+        EXPECT_TRUE(PumpUntil([&] { return frame->IsShown() == !trayShown; })) << "hidden only into a tray";
+        PumpFor(100);
+        EXPECT_EQ(frame->IsShown(), !trayShown) << "and it stays so";
         windows.DestroyMainWindow();
         controller->Destroy();
         PumpFor(50);
