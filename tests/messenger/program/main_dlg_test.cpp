@@ -199,8 +199,10 @@ TEST(MainDlg, WithoutATrayTheMainWindowMinimisesAndCarriesTheTrayMenu) {
         ASSERT_TRUE(target);
         auto* frame = static_cast<wxFrame*>(target->NativeWindow());
         ASSERT_TRUE(frame);
-        // On screen first: a window hidden before its first map arrives is shown again by it.
+        // On screen first, and settled: without a window manager the toolkit shows a new
+        // window once more a little later, which would undo an early hide.
         ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
+        PumpFor(500);
         wxMenuBar* bar = frame->GetMenuBar();
         if (trayShown) {
             EXPECT_EQ(bar, nullptr);
