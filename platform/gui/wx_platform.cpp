@@ -10,19 +10,68 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include <glib.h>
+
+#include <atomic>
 #include <cstdio>
 
 namespace orvi {
 
 namespace {
 
+// The UI dispatcher on the toolkit's main loop. Posts wake one event source of the GLib
+// main context that the wx loop runs (nested modal loops included): one wake-up drains
+// every call that is waiting, and a post while a wake-up is already pending costs no
+// further one. The source dispatches at idle priority, after input and redraws, as the
+// toolkit's own deferred calls do, but without a whole toolkit idle cycle per call.
 class WxDispatcher : public UiDispatcher {
+public:
+    WxDispatcher() {
+        static GSourceFuncs funcs = {&Prepare, &Check, &Dispatch, nullptr, nullptr, nullptr};
+        source_ = g_source_new(&funcs, sizeof(Source));
+        reinterpret_cast<Source*>(source_)->owner = this;
+        g_source_set_priority(source_, G_PRIORITY_DEFAULT_IDLE);
+        // A call may open a modal box, whose loop must go on delivering.
+        g_source_set_can_recurse(source_, TRUE);
+        g_source_attach(source_, nullptr);
+    }
+    ~WxDispatcher() override { Detach(); }
+
+    // Before the dispatcher goes: the main loop stops asking it.
+    void Detach() {
+        if (!source_) return;
+        g_source_destroy(source_);
+        g_source_unref(source_);
+        source_ = nullptr;
+    }
+
 protected:
     void Wake() override {
-        if (wxTheApp) wxTheApp->CallAfter([] {
-            if (auto d = GetUiDispatcher()) d->Drain();
-        });
+        if (!pending_.exchange(true, std::memory_order_acq_rel)) g_main_context_wakeup(nullptr);
     }
+
+private:
+    struct Source {
+        GSource base;
+        WxDispatcher* owner;
+    };
+    static gboolean Prepare(GSource* s, gint* timeout) {
+        *timeout = -1;
+        return reinterpret_cast<Source*>(s)->owner->pending_.load(std::memory_order_acquire);
+    }
+    static gboolean Check(GSource* s) {
+        return reinterpret_cast<Source*>(s)->owner->pending_.load(std::memory_order_acquire);
+    }
+    static gboolean Dispatch(GSource* s, GSourceFunc, gpointer) {
+        WxDispatcher* d = reinterpret_cast<Source*>(s)->owner;
+        // Cleared first: a call posted while these run wakes the loop again.
+        d->pending_.store(false, std::memory_order_release);
+        d->Drain();
+        return G_SOURCE_CONTINUE;
+    }
+
+    GSource* source_ = nullptr;
+    std::atomic<bool> pending_{false};
 };
 
 class StderrLog : public wxLog {
@@ -104,7 +153,10 @@ void InstallWxPlatform() {
 }
 
 void ShutdownWxPlatform() {
-    if (auto d = GetUiDispatcher()) d->Shutdown();
+    if (auto d = GetUiDispatcher()) {
+        d->Shutdown();
+        if (auto* wx = dynamic_cast<WxDispatcher*>(d.get())) wx->Detach();
+    }
     SetUiDispatcher(nullptr);
 }
 

@@ -46,6 +46,7 @@ LRESULT FakeMainWindow::OnWindowMessage(unsigned message, WPARAM wParam, LPARAM 
             if (!off.empty()) offTable_.push_back(off);
         }
         app_.ApplyMainWindowStoreUpdates(*p);
+        if (onPacket) onPacket(*p);
     } else if (message == WM_COMMAND) {
         commands.push_back(static_cast<int>(wParam));
     }

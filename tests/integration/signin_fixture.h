@@ -4,6 +4,7 @@
 // the main window, pumped by a QueueDispatcher on the test's thread.
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,8 @@ public:
     std::vector<std::string> OffTable() const;
     int restores = 0;
     std::vector<int> commands;  // WM_COMMAND ids
+    // Called with every packet after the main window's store updates (on the UI thread).
+    std::function<void(const CNvPacket&)> onPacket;
 
 private:
     COrviAppCore& app_;

@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "messenger/core/app/app_windows.h"
 #include "messenger/core/protocol/commands.h"
 #include "messenger/core/protocol/frame.h"
 #include "messenger/core/protocol/payload_cipher.h"
+#include "messenger/core/stores/status_table.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "shared/file_util.h"
@@ -371,6 +373,50 @@ TEST(SignIn, PresenceAndBuddyNoticesUpdateTheStores) {
     EXPECT_TRUE(app.buddies.FindBuddy(3));  // the record stays
     ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/buddy?owner=1&user=5&op=favourite"), 200);
     ASSERT_TRUE(rig.PumpUntil([&] { return app.buddies.GetBuddyCopy(5)->favourite; }));
+}
+
+TEST(SignIn, ABurstOfNoticesReachesTheStoresAndTheWindowInOrder) {
+    // 10,000 presence notices as fast as the server can queue them: the window must see
+    // every one in the order sent, each after its own store update and before the next.
+    DevServerProcess server;
+    ASSERT_TRUE(server.Ok());
+    SignInRig rig(server);
+    rig.Start();
+    ASSERT_TRUE(rig.PumpUntil([&] { return rig.windows->main && rig.app->SessionsReady() == 1; }));
+    const int me = rig.app->account.Snapshot().userSeq;
+    struct Seen {
+        int user;
+        std::string letter, stored;
+    };
+    std::vector<Seen> seen;
+    rig.windows->main->onPacket = [&](const CNvPacket& p) {
+        if (p.Command() != CMD_PRESENCE || p.SubCode() != SUB_PRESENCE_CHANGED) return;
+        _ST_INFO st;
+        const int user = p.ActingUser();
+        seen.push_back({user, p.GetString(presence_status::kStatus), GetUserStatusInfo(user, st) ? st.pcStatus : "?"});
+    };
+    constexpr int kCount = 10000;
+    ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/presence-burst?to=" + std::to_string(me) +
+                                           "&count=" + std::to_string(kCount)),
+              200);
+    ASSERT_TRUE(rig.PumpUntil([&] { return seen.size() >= static_cast<std::size_t>(kCount); }, 60000))
+        << seen.size();
+    // The server sends from the buddies in turn with the letters O, A, X in turn.
+    std::size_t period = 1;
+    while (period < seen.size() && seen[period].user != seen[0].user) ++period;
+    static const char* const kLetters[] = {"O", "A", "X"};
+    std::map<int, std::string> last;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        ASSERT_EQ(seen[i].user, seen[i % period].user) << i;
+        ASSERT_EQ(seen[i].letter, kLetters[i % 3]) << i;
+        ASSERT_EQ(seen[i].stored, seen[i].letter) << i;  // its own update, not a later one
+        last[seen[i].user] = seen[i].letter;
+    }
+    for (const auto& [user, letter] : last) {
+        _ST_INFO st;
+        ASSERT_TRUE(GetUserStatusInfo(user, st));
+        EXPECT_EQ(st.pcStatus, letter) << user;
+    }
 }
 
 // A second client of the server, speaking the protocol by hand: it signs in as another

@@ -8,11 +8,13 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "messenger/core/protocol/commands.h"
@@ -726,6 +728,39 @@ void RegisterDemoTestRoutes(DevContext& ctx) {
         if (device.empty()) device = "M";
         NotifyPresence(user, device, status, 0);
         res.set_content("ok", "text/plain");
+    });
+    ctx.web->Post("/_test/demo/presence-burst", [](const httplib::Request& req, httplib::Response& res) {
+        const int to = IntParam(req, "to"), count = IntParam(req, "count"), rate = IntParam(req, "rate");
+        std::vector<int> from;
+        {
+            DemoOrg& org = Org();
+            std::lock_guard<std::mutex> lock(org.Mutex());
+            for (const auto& b : org.BuddiesOf(to))
+                if (b.isBuddy) from.push_back(b.userSeq);
+        }
+        if (to <= 0 || count <= 0 || from.empty()) {
+            res.status = 400;
+            return;
+        }
+        static const char* const kLetters[] = {"O", "A", "X"};
+        const std::set<int> sessions = SessionsOfUsers({to});
+        const auto t0 = std::chrono::steady_clock::now();
+        int sent = 0;
+        for (int i = 0; i < count; ++i) {
+            if (rate > 0) std::this_thread::sleep_until(t0 + std::chrono::microseconds(1000000LL * i / rate));
+            const int user = from[static_cast<std::size_t>(i) % from.size()];
+            bool ok = false;
+            ForSessions(sessions, [&](MsgSession& s) {
+                CNvPacket q(CMD_PRESENCE, SUB_PRESENCE_CHANGED);
+                q.SetActingUser(user);
+                q.AddString("M");
+                q.AddString(kLetters[i % 3]);
+                ok = s.Send(q) || ok;
+            });
+            if (!ok) break;
+            ++sent;
+        }
+        res.set_content(std::to_string(sent), "text/plain");
     });
     ctx.web->Post("/_test/demo/buddy", [](const httplib::Request& req, httplib::Response& res) {
         const int owner = IntParam(req, "owner"), user = IntParam(req, "user");

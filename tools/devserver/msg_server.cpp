@@ -123,15 +123,13 @@ public:
         if (cipherId_ == 1) orvi::EncipherPacket(packet, cipherId_, key_);
         std::string bytes = FrameBytes(packet);
         if (bytes.empty()) return false;
-        Queue(std::move(bytes), 0);
-        return true;
+        return Queue(std::move(bytes), 0);
     }
 
     bool SendRaw(const std::string& bytes, int delayMs = 0) override {
         std::lock_guard<std::recursive_mutex> lock(State().mutex);
         if (!open_ || closing_) return false;
-        Queue(bytes, delayMs);
-        return true;
+        return Queue(bytes, delayMs);
     }
 
     void Close() override {
@@ -172,12 +170,25 @@ public:
         std::size_t offset = 0;
     };
 
-    void Queue(std::string bytes, int delayMs) {
+    // False when the session's queue would pass kMaxQueuedBytes: the client does not read
+    // fast enough, and the connection is closed at once (what is queued is dropped), as a
+    // real server does with a client that falls behind.
+    bool Queue(std::string bytes, int delayMs) {
+        if (queuedBytes_ + bytes.size() > kMaxQueuedBytes) {
+            out_.clear();
+            queuedBytes_ = 0;
+            closing_ = true;
+            dropped_ = true;
+            State().Wake();
+            return false;
+        }
         std::int64_t due = NowMs() + (delayMs > 0 ? delayMs : 0);
         // Never ahead of what is queued already: the stream's order is the frames' order.
         if (!out_.empty()) due = std::max(due, out_.back().due);
+        queuedBytes_ += bytes.size();
         out_.push_back(Chunk{due, std::move(bytes)});
         State().Wake();
+        return true;
     }
 
     short PollEvents(std::int64_t now) const {
@@ -204,12 +215,15 @@ public:
                 return false;
             }
             c.offset += static_cast<std::size_t>(r);
-            if (c.offset == c.bytes.size()) out_.pop_front();
+            if (c.offset == c.bytes.size()) {
+                queuedBytes_ -= c.bytes.size();
+                out_.pop_front();
+            }
         }
         return true;
     }
 
-    bool WantsClose() const { return closing_ && out_.empty(); }
+    bool WantsClose() const { return closing_ && (out_.empty() || dropped_); }
 
     // Reads what is there and handles every whole frame; false when the connection ends.
     bool ReadAndHandle();
@@ -238,6 +252,8 @@ public:
     std::string status_ = "X";
     std::string in_;
     std::deque<Chunk> out_;
+    std::size_t queuedBytes_ = 0;  // bytes of out_ not yet written
+    bool dropped_ = false;         // closed for a queue that grew past its bound
 };
 
 // Copies the fields of one packet into another.

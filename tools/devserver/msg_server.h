@@ -39,12 +39,17 @@
 //   11 silent      answer nothing more on this connection (hello included)
 //   12 keepalive   a CMD_KEEPALIVE 2 packet, then an echo reply (sub-code 2)
 //
+// Each session's send queue holds at most kMaxQueuedBytes of frames not yet written; a
+// client that falls that far behind is disconnected (its queue dropped), and Send /
+// SendRaw answer false from then on.
+//
 // Extension (the demo organisation, msg_demo*.cpp): handlers and hooks may be installed
 // before or after StartMessaging. They all run on the messaging thread, one at a time;
 // Session::Send, Broadcast and the lookups are also safe from other threads (web routes).
 // When tools/devserver/msg_demo.h exists, StartMessaging calls its
 // `void InstallDemoMessaging(DevContext& ctx)` before it starts serving.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +61,8 @@
 namespace devserver {
 
 inline constexpr std::uint16_t CMD_DEV_TEST = 9000;
+// The bound of one session's send queue.
+inline constexpr std::size_t kMaxQueuedBytes = 8u << 20;
 enum DevTestAction : std::uint16_t {
     kTestEcho = 1,
     kTestRefuse = 3,
