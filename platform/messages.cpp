@@ -140,8 +140,11 @@ void MessageTarget::DetachHandle() {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (!state_->target) return;
     state_->target = nullptr;
+    // Waiting senders whose handler has not begun are released now; one whose handler is
+    // running (the handler itself destroys the window) is released when it returns.
     for (auto& weak : state_->waiting) {
-        if (auto call = weak.lock()) call->finished = true;
+        if (auto call = weak.lock())
+            if (!call->started) call->finished = true;
     }
     state_->waiting.clear();
     state_->cv.notify_all();
@@ -201,16 +204,22 @@ bool WaitOrStop(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
 
 }  // namespace
 
-bool SendToWindow(const WindowHandle& window, unsigned message, WPARAM wParam, LPARAM lParam,
-                  LRESULT* result) {
-    if (!window.state_) return false;
+namespace {
+
+// A waiting send: run(target) on the UI thread (directly when called there), while the
+// caller waits. run returns false when it did nothing.
+template <class Run>
+bool SendToTarget(const std::shared_ptr<detail::WindowState>& state, Run&& run) {
+    if (!state) return false;
     auto dispatcher = GetUiDispatcher();
-    std::shared_ptr<detail::WindowState> state = window.state_;
     if (!dispatcher || dispatcher->IsUiThread()) {
-        MessageTarget* target = window.Target();
+        MessageTarget* target;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            target = state->target;
+        }
         if (!target) return false;
-        LRESULT r = target->OnWindowMessage(message, wParam, lParam);
-        if (result) *result = r;
+        run(target);
         return true;
     }
     auto call = std::make_shared<detail::SendCall>();
@@ -220,19 +229,19 @@ bool SendToWindow(const WindowHandle& window, unsigned message, WPARAM wParam, L
         state->waiting.push_back(call);
     }
     auto finisher = std::make_shared<SendFinisher>(state, call);
-    bool posted = dispatcher->Post([finisher, message, wParam, lParam] {
+    bool posted = dispatcher->Post([finisher, &run] {
         MessageTarget* target;
         {
             std::lock_guard<std::mutex> lock(finisher->state->mutex);
+            // An abandoned call never runs: its caller (and run) may be gone.
             if (finisher->call->abandoned) return;
             target = finisher->state->target;
             finisher->call->started = target != nullptr;
         }
         if (!target) return;
-        LRESULT r = target->OnWindowMessage(message, wParam, lParam);
+        run(target);
         std::lock_guard<std::mutex> lock(finisher->state->mutex);
         finisher->call->ok = true;
-        finisher->call->result = r;
     });
     finisher.reset();  // the queued call (or nothing, when refused) holds the last reference
     std::unique_lock<std::mutex> lock(state->mutex);
@@ -252,9 +261,37 @@ bool SendToWindow(const WindowHandle& window, unsigned message, WPARAM wParam, L
             ++it;
         }
     }
-    if (!waited || !posted || !call->ok) return false;
-    if (result) *result = call->result;
+    return waited && posted && call->ok;
+}
+
+}  // namespace
+
+bool SendToWindow(const WindowHandle& window, unsigned message, WPARAM wParam, LPARAM lParam,
+                  LRESULT* result) {
+    LRESULT r = 0;
+    if (!SendToTarget(window.state_, [&](MessageTarget* target) { r = target->OnWindowMessage(message, wParam, lParam); }))
+        return false;
+    if (result) *result = r;
     return true;
+}
+
+std::size_t SendToWindowMany(const WindowHandle& window, const WindowMessage* messages, std::size_t count) {
+    if (!messages || count == 0) return 0;
+    std::size_t handled = 0;
+    const std::shared_ptr<detail::WindowState>& state = window.state_;
+    SendToTarget(state, [&](MessageTarget* target) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) {
+                // The window may have gone in the previous handler.
+                std::lock_guard<std::mutex> lock(state->mutex);
+                target = state->target;
+            }
+            if (!target) return;
+            target->OnWindowMessage(messages[i].message, messages[i].wParam, messages[i].lParam);
+            ++handled;
+        }
+    });
+    return handled;
 }
 
 bool RunOnUiThread(const std::function<void()>& fn) {

@@ -102,6 +102,7 @@ private:
     friend class MessageTarget;
     friend bool PostToWindow(const WindowHandle&, unsigned, WPARAM, LPARAM);
     friend bool SendToWindow(const WindowHandle&, unsigned, WPARAM, LPARAM, LRESULT*);
+    friend std::size_t SendToWindowMany(const WindowHandle&, const struct WindowMessage*, std::size_t);
     explicit WindowHandle(std::shared_ptr<detail::WindowState> s) : state_(std::move(s)) {}
     std::shared_ptr<detail::WindowState> state_;
 };
@@ -133,6 +134,17 @@ private:
 bool PostToWindow(const WindowHandle& window, unsigned message, WPARAM wParam = 0, LPARAM lParam = 0);
 bool SendToWindow(const WindowHandle& window, unsigned message, WPARAM wParam = 0, LPARAM lParam = 0,
                   LRESULT* result = nullptr);
+
+struct WindowMessage {
+    unsigned message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+// Several waiting sends in one: the window's handler runs for each message in turn, in
+// one visit of the UI thread, and the caller waits once for all of them. The same rules
+// as SendToWindow; when the window goes during the run, the messages after that are not
+// handled. Returns how many were handled.
+std::size_t SendToWindowMany(const WindowHandle& window, const WindowMessage* messages, std::size_t count);
 
 // Runs fn on the UI thread and waits for it (directly when called there). False when the
 // dispatcher is missing or shut down before fn ran, or when the calling worker is asked

@@ -17,34 +17,72 @@ CStringArray SplitLine(const std::string& line) { return rectext::Split(line); }
 
 }  // namespace
 
+COrviAppCore::PacketHandler COrviAppCore::SocketHandlerOf(std::uint16_t command) {
+    switch (command) {
+        case CMD_LOGIN: return &COrviAppCore::OnLoginReply;
+        case CMD_LOGOUT: return &COrviAppCore::OnLogoutNotice;
+        case CMD_BUDDY: return &COrviAppCore::OnBuddyChange;
+        case CMD_ROOM: return &COrviAppCore::OnRoomReply;
+        case CMD_CHAT: return &COrviAppCore::OnChatEvent;
+        case CMD_PROFILE: return &COrviAppCore::OnProfileReply;
+        case CMD_ORG_LIST: return &COrviAppCore::OnOrgList;
+        case CMD_BUDDY_LIST: return &COrviAppCore::OnBuddyList;
+        case CMD_ROOM_LIST: return &COrviAppCore::OnRoomList;
+        case CMD_CONTACT_LIST: return &COrviAppCore::OnContactList;
+        case CMD_COMPANY_LIST: return &COrviAppCore::OnCompanyList;
+        case CMD_CALL_SETTING: return &COrviAppCore::OnCallSettingReply;
+        case CMD_USER_SEARCH: return &COrviAppCore::OnUserSearchReply;
+        case CMD_HELLO: return &COrviAppCore::OnHelloReply;
+        default: return nullptr;
+    }
+}
+
 void COrviAppCore::DispatchPacket(CNvPacket& p) {
-    if (!p.HasBuffer()) return;
-    if (!OnCurrentSocketThread() || quitting_) return;
-    cipher.Decipher(p);
-    // The answer to the hello or the login that the socket thread waits for.
-    if (p.Command() == CMD_HELLO || p.Command() == CMD_LOGIN) {
-        if (auto t = SocketThread()) t->ReplyArrived();
+    CNvPacket* const one[] = {&p};
+    DispatchInOrder(one, 1);
+}
+
+void COrviAppCore::DispatchPackets(std::vector<std::unique_ptr<CNvPacket>>& packets) {
+    std::vector<CNvPacket*> list;
+    list.reserve(packets.size());
+    for (auto& p : packets)
+        if (p) list.push_back(p.get());
+    DispatchInOrder(list.data(), list.size());
+}
+
+void COrviAppCore::DispatchInOrder(CNvPacket* const* packets, std::size_t count) {
+    // Packets whose socket-thread part is done and that the main window has still to see.
+    std::vector<WindowMessage> toWindow;
+    auto handOver = [&] {
+        if (toWindow.empty()) return;
+        WindowHandle main = GetMainWindowHandle();
+        if (main.IsWindow()) SendToWindowMany(main, toWindow.data(), toWindow.size());
+        toWindow.clear();
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        CNvPacket& p = *packets[i];
+        if (!p.HasBuffer()) continue;
+        if (!OnCurrentSocketThread() || quitting_) break;
+        cipher.Decipher(p);
+        const PacketHandler handler = SocketHandlerOf(p.Command());
+        if (handler || p.SubCode() == SUB_ERROR) {
+            // The window sees the earlier packets before this one changes anything.
+            handOver();
+            try {
+                // The answer to the hello or the login that the socket thread waits for.
+                if (p.Command() == CMD_HELLO || p.Command() == CMD_LOGIN) {
+                    if (auto t = SocketThread()) t->ReplyArrived();
+                }
+                if (p.SubCode() == SUB_ERROR) OnServerRefusal(p);
+                if (handler) (this->*handler)(p);
+            } catch (...) {
+                // A handler's failure ends this packet: the window does not see it.
+                continue;
+            }
+        }
+        toWindow.push_back(WindowMessage{WM_APP_NOTICE, NOTICE_PACKET, reinterpret_cast<LPARAM>(&p)});
     }
-    if (p.SubCode() == SUB_ERROR) OnServerRefusal(p);
-    switch (p.Command()) {
-        case CMD_LOGIN: OnLoginReply(p); break;
-        case CMD_LOGOUT: OnLogoutNotice(p); break;
-        case CMD_BUDDY: OnBuddyChange(p); break;
-        case CMD_ROOM: OnRoomReply(p); break;
-        case CMD_CHAT: OnChatEvent(p); break;
-        case CMD_PROFILE: OnProfileReply(p); break;
-        case CMD_ORG_LIST: OnOrgList(p); break;
-        case CMD_BUDDY_LIST: OnBuddyList(p); break;
-        case CMD_ROOM_LIST: OnRoomList(p); break;
-        case CMD_CONTACT_LIST: OnContactList(p); break;
-        case CMD_COMPANY_LIST: OnCompanyList(p); break;
-        case CMD_CALL_SETTING: OnCallSettingReply(p); break;
-        case CMD_USER_SEARCH: OnUserSearchReply(p); break;
-        case CMD_HELLO: OnHelloReply(p); break;
-        default: break;
-    }
-    WindowHandle main = GetMainWindowHandle();
-    if (main.IsWindow()) SendToWindow(main, WM_APP_NOTICE, NOTICE_PACKET, reinterpret_cast<LPARAM>(&p));
+    handOver();
 }
 
 void COrviAppCore::OnServerRefusal(CNvPacket& p) {

@@ -96,6 +96,14 @@ public:
     int OnSocketConnected(CAsyncSockEx* socket, int error) override;
     void OnSocketClosed() override;
     void DispatchPacket(CNvPacket& packet) override;
+    // The packets of one read of the socket. Each runs its socket-thread part (decipher,
+    // refusal, its command's handler) in turn, and the main window sees each one after it;
+    // packets without a socket-thread handler (presence notices among them) go to the
+    // window together, in one waiting send, so a burst costs one visit of the UI thread
+    // instead of one per packet. The window has seen every earlier packet before any
+    // socket-thread handler runs, so the order of the packets and of their effects on the
+    // stores is exactly that of one packet at a time.
+    void DispatchPackets(std::vector<std::unique_ptr<CNvPacket>>& packets) override;
     void StartReconnect();
 
     // The store side of what the main window does with a dispatched packet on the UI
@@ -218,6 +226,10 @@ protected:
     void OnCallSettingReply(CNvPacket& p);
     void OnUserSearchReply(CNvPacket& p);
     void OnServerRefusal(CNvPacket& p);
+    using PacketHandler = void (COrviAppCore::*)(CNvPacket&);
+    // The socket-thread handler of a command; null for commands that have none.
+    static PacketHandler SocketHandlerOf(std::uint16_t command);
+    void DispatchInOrder(CNvPacket* const* packets, std::size_t count);
 
 private:
     std::uint32_t ReconnectThreadProc();

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -29,14 +30,51 @@ std::int64_t NowMs() {
         .count();
 }
 
-// The reader's bytes from a non-blocking socket; waits are polls on the socket.
-class SocketSource : public FrameSource {
+std::uint32_t ReadLe32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+// The reader's bytes: first what the read buffer holds, then the socket, read in large
+// pieces into the buffer; waits are polls on the socket.
+class CAsyncSockEx::SocketSource : public FrameSource {
 public:
-    SocketSource(int fd, const std::function<bool()>& stop) : fd_(fd), stop_(stop) {}
-    long Receive(void* buf, std::size_t n) override {
+    SocketSource(int fd, const std::function<bool()>& stop, ReadBuffer& buffer)
+        : fd_(fd), stop_(stop), buf_(buffer) {}
+    long Receive(void* out, std::size_t n) override {
+        if (buf_.Buffered() == 0) {
+            const long r = Fill();
+            if (r <= 0) return r;
+        }
+        const std::size_t k = std::min(n, buf_.Buffered());
+        std::memcpy(out, buf_.data.get() + buf_.begin, k);
+        buf_.begin += k;
+        if (buf_.begin == buf_.end) buf_.Clear();
+        return static_cast<long>(k);
+    }
+    bool Wait(int ms) override {
+        if (stop_ && stop_()) return false;
+        pollfd p{fd_, POLLIN, 0};
+        poll(&p, 1, ms);
+        return !(stop_ && stop_());
+    }
+    // One read into the free part of the buffer: the count, or kClosed / kWouldBlock /
+    // kError.
+    long Fill() {
+        if (buf_.begin > 0 && buf_.end == ReadBuffer::kSize) {
+            std::memmove(buf_.data.get(), buf_.data.get() + buf_.begin, buf_.Buffered());
+            buf_.end -= buf_.begin;
+            buf_.begin = 0;
+        }
+        if (buf_.end == ReadBuffer::kSize) return kWouldBlock;  // full of one frame's start
         for (;;) {
-            ssize_t r = recv(fd_, buf, n, 0);
-            if (r > 0) return static_cast<long>(r);
+            ssize_t r = recv(fd_, buf_.data.get() + buf_.end, ReadBuffer::kSize - buf_.end, 0);
+            if (r > 0) {
+                buf_.end += static_cast<std::size_t>(r);
+                return static_cast<long>(r);
+            }
             if (r == 0) return kClosed;
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) return kWouldBlock;
@@ -49,19 +87,21 @@ public:
             return kError;
         }
     }
-    bool Wait(int ms) override {
-        if (stop_ && stop_()) return false;
-        pollfd p{fd_, POLLIN, 0};
-        poll(&p, 1, ms);
-        return !(stop_ && stop_());
-    }
 
 private:
     int fd_;
     const std::function<bool()>& stop_;
+    ReadBuffer& buf_;
 };
 
-}  // namespace
+bool CAsyncSockEx::ReadBuffer::FrameReady() const {
+    if (Buffered() < static_cast<std::size_t>(kFrameHeaderSize)) return false;
+    const std::uint8_t* h = data.get() + begin;
+    if (ReadLe32(h) != kFrameMagic) return true;
+    const std::uint32_t length = ReadLe32(h + 4);
+    if (length < static_cast<std::uint32_t>(kMinFrameLength) || length > kMaxFrameLength) return true;
+    return Buffered() >= length;
+}
 
 std::string GetSocketErrorText(int code) {
     switch (code) {
@@ -128,6 +168,7 @@ CAsyncSockEx::~CAsyncSockEx() = default;
 bool CAsyncSockEx::Create() {
     if (fd_.Valid()) return false;
     fd_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    read_.Clear();
     fdFamily_ = AF_INET;
     triedOnFd_ = false;
     state_ = State::kNone;
@@ -249,6 +290,7 @@ void CAsyncSockEx::Close() {
     owner_.store(nullptr);
     fd_.Reset();
     candidates_.clear();
+    read_.Clear();
     state_ = State::kNone;
 }
 
@@ -305,9 +347,47 @@ int CAsyncSockEx::WriteFrame(const CNvPacket& packet) {
     return result;
 }
 
+void CAsyncSockEx::EndConnection() {
+    read_.Clear();
+    if (fd_.Valid()) ::shutdown(fd_.Get(), SHUT_RDWR);
+    ReportClose();
+}
+
 int CAsyncSockEx::ReceiveFrame() {
     if (!fd_.Valid()) return 0;
-    SocketSource source(fd_.Get(), stopCheck_);
+    if (!read_.data) read_.data.reset(new std::uint8_t[ReadBuffer::kSize]);
+    SocketSource source(fd_.Get(), stopCheck_, read_);
+    std::vector<std::unique_ptr<CNvPacket>> batch;
+    bool ended = false;  // the peer closed the stream (or it failed) after what is buffered
+    int frames = 0;
+    // Every whole frame that is there now, without waiting.
+    while (frames < kMaxFramesPerWake) {
+        if (!read_.FrameReady() && !ended) {
+            const long r = source.Fill();
+            if (r == FrameSource::kClosed || r == FrameSource::kError) ended = true;
+        }
+        if (!read_.FrameReady()) break;
+        std::unique_ptr<CNvPacket> packet;
+        const FrameResult result = ReadFrame(source, packet);
+        ++frames;
+        if (result == FrameResult::kPacket) {
+            batch.push_back(std::move(packet));
+        } else if (result != FrameResult::kIgnored) {
+            // A frame too short or too long: what follows would be read out of step.
+            DispatchReceivedPackets(batch);
+            EndConnection();
+            return -1;
+        }
+    }
+    DispatchReceivedPackets(batch);
+    if (!fd_.Valid() || frames >= kMaxFramesPerWake) return 0;
+    if (ended) {
+        // Whatever part of a frame is left never completes.
+        EndConnection();
+        return -1;
+    }
+    if (read_.Buffered() == 0) return 0;
+    // Part of a frame: its rest is read with the wait rule.
     std::unique_ptr<CNvPacket> packet;
     switch (ReadFrame(source, packet)) {
         case FrameResult::kPacket: DispatchReceivedPacket(std::move(packet)); return 0;
@@ -318,11 +398,29 @@ int CAsyncSockEx::ReceiveFrame() {
             // out of step. The connection ends, and the reconnect signs in afresh.
         case FrameResult::kOversized:
         case FrameResult::kClosed:
-            if (fd_.Valid()) ::shutdown(fd_.Get(), SHUT_RDWR);
-            ReportClose();
+            EndConnection();
             return -1;
     }
     return 0;
+}
+
+void CAsyncSockEx::DispatchReceivedPackets(std::vector<std::unique_ptr<CNvPacket>>& batch) {
+    if (batch.empty()) return;
+    if (!batchDispatcher_) {
+        for (auto& p : batch) DispatchReceivedPacket(std::move(p));
+        batch.clear();
+        return;
+    }
+    // Keep-alive packets are deleted unseen.
+    batch.erase(std::remove_if(batch.begin(), batch.end(),
+                               [](const std::unique_ptr<CNvPacket>& p) { return !p || p->Command() == CMD_KEEPALIVE; }),
+                batch.end());
+    try {
+        if (!batch.empty()) batchDispatcher_(batch);
+    } catch (...) {
+        // The handlers' failure ends with them; the packets are deleted all the same.
+    }
+    batch.clear();
 }
 
 void CAsyncSockEx::DispatchReceivedPacket(std::unique_ptr<CNvPacket> packet) {
@@ -367,12 +465,17 @@ void CAsyncSockEx::OnPollEvents(short revents) {
 }
 
 int CAsyncSockEx::PollTimeoutMs() const {
+    if (state_ == State::kConnected && fd_.Valid() && read_.data && read_.FrameReady()) return 0;
     if (state_ != State::kConnecting) return -1;
     std::int64_t left = connectDeadlineMs_ - NowMs();
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
 void CAsyncSockEx::OnPollTimeout() {
+    if (state_ == State::kConnected && fd_.Valid() && read_.data && read_.FrameReady()) {
+        OnReceive(0);
+        return;
+    }
     if (state_ == State::kConnecting && NowMs() >= connectDeadlineMs_) ConnectNext(ETIMEDOUT);
 }
 

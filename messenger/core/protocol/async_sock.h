@@ -95,19 +95,31 @@ public:
     // success; a partial write is completed with a bounded wait (kSendWaitMs), after
     // which the socket is closed and OnClose reported; -1 on failure.
     int WriteFrame(const CNvPacket& packet);
-    // Reads one frame (frame.h) and hands its packet to DispatchReceivedPacket. 0 when a
-    // frame was handled or ignored (or nothing was there), -1 when it was dropped. A
-    // dropped frame, a closed stream or an oversized frame length reports OnClose.
+    // Reads every frame (frame.h) that is there now: the socket is read in large pieces
+    // into a buffer of its own, and each whole frame in it is taken without waiting (at
+    // most kMaxFramesPerWake, the rest on the next turn of the thread's loop); their
+    // packets go to DispatchReceivedPackets together, in order. When part of a frame is
+    // left, the rest is read with the wait rule and dispatched after them. 0 when frames
+    // were handled or ignored (or nothing was there), -1 when one was dropped. A dropped
+    // frame, a closed stream or an oversized frame length reports OnClose (after the
+    // packets read before it were dispatched).
     int ReceiveFrame();
     // Keep-alive packets are deleted unseen; every other packet goes to the dispatcher
     // (exceptions caught) and is deleted afterwards.
     void DispatchReceivedPacket(std::unique_ptr<CNvPacket> packet);
+    // The same for the packets of one read, in order: to the batch dispatcher when one is
+    // set (it owns them for the call), else one by one. The batch is empty afterwards.
+    void DispatchReceivedPackets(std::vector<std::unique_ptr<CNvPacket>>& batch);
+    static constexpr int kMaxFramesPerWake = 256;
 
     // The thread that receives WM_SOCK_CONNECT / WM_SOCK_CLOSE; null = nobody.
     void SetOwnerThread(MessageThread* owner) { owner_.store(owner); }
     MessageThread* OwnerThread() const { return owner_.load(); }
     // Where received packets go (runs on the socket thread; the packet is lent).
     void SetDispatcher(std::function<void(CNvPacket&)> dispatcher) { dispatcher_ = std::move(dispatcher); }
+    using BatchDispatcher = std::function<void(std::vector<std::unique_ptr<CNvPacket>>&)>;
+    // Where the packets of one read go together, when set (instead of the dispatcher).
+    void SetBatchDispatcher(BatchDispatcher dispatcher) { batchDispatcher_ = std::move(dispatcher); }
     // Asked during the reader's waits: true ends them (the thread is stopping).
     void SetStopCheck(std::function<bool()> stopCheck) { stopCheck_ = std::move(stopCheck); }
 
@@ -119,7 +131,8 @@ public:
     // The events to wait for (0: do not wait on this socket now).
     short PollEvents() const;
     void OnPollEvents(short revents);
-    // ms until the connect attempt times out, -1 when none is pending.
+    // ms until the connect attempt times out, -1 when none is pending; 0 while a whole
+    // frame waits in the read buffer.
     int PollTimeoutMs() const;
     void OnPollTimeout();
 
@@ -157,7 +170,22 @@ private:
     char traceLetter_ = 'N';
     std::atomic<MessageThread*> owner_{nullptr};
     std::function<void(CNvPacket&)> dispatcher_;
+    BatchDispatcher batchDispatcher_;
     std::function<bool()> stopCheck_;
+    // Bytes read from the socket that the frame reader has not taken yet.
+    struct ReadBuffer {
+        static constexpr std::size_t kSize = 64 * 1024;
+        std::unique_ptr<std::uint8_t[]> data;
+        std::size_t begin = 0, end = 0;
+        std::size_t Buffered() const { return end - begin; }
+        // A whole frame is buffered, or a header the reader refuses at once.
+        bool FrameReady() const;
+        void Clear() { begin = end = 0; }
+    };
+    ReadBuffer read_;
+    // Ends the connection after a read that cannot go on.
+    void EndConnection();
+    class SocketSource;
     std::mutex frameLock_;
     std::unique_ptr<std::uint8_t[]> frameBuffer_;  // kFrameBufferSize bytes
 };

@@ -10,6 +10,16 @@
 
 namespace orvi {
 
+void ISockThreadEvents::DispatchPackets(std::vector<std::unique_ptr<CNvPacket>>& packets) {
+    for (auto& p : packets) {
+        if (!p) continue;
+        try {
+            DispatchPacket(*p);
+        } catch (...) {
+        }
+    }
+}
+
 CSockThread::~CSockThread() = default;
 
 void CSockThread::OnMessage(ThreadMessage& message) {
@@ -101,6 +111,9 @@ void CSendThread::CheckReplyDeadline() {
 bool CSendThread::OnStart() {
     socket_.SetStopCheck([this] { return StopRequested(); });
     socket_.SetDispatcher([this](CNvPacket& packet) { DispatchPacket(packet); });
+    socket_.SetBatchDispatcher([this](std::vector<std::unique_ptr<CNvPacket>>& packets) {
+        if (events_) events_->DispatchPackets(packets);
+    });
     Connect();
     return true;
 }

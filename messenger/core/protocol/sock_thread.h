@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "messenger/core/protocol/async_sock.h"
 #include "messenger/core/protocol/packet.h"
@@ -43,6 +44,10 @@ public:
     virtual void OnSocketClosed() = 0;
     // Every received packet except keep-alives, lent for the call.
     virtual void DispatchPacket(CNvPacket& packet) = 0;
+    // The packets of one read of the socket, in the order received, owned for the call
+    // (they are deleted afterwards). By default each goes to DispatchPacket in turn (an
+    // exception ends that packet only).
+    virtual void DispatchPackets(std::vector<std::unique_ptr<CNvPacket>>& packets);
 };
 
 class CSockThread : public MessageThread {
