@@ -2,12 +2,17 @@
 // logic, on loopback, with the demo organisation.
 
 #include <arpa/inet.h>
+#include <poll.h>
+#include <httplib.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -423,8 +428,10 @@ TEST(SignIn, ABurstOfNoticesReachesTheStoresAndTheWindowInOrder) {
 // demo user and announces a status.
 class RawClient {
 public:
-    explicit RawClient(int port) {
+    // receiveBuffer: a small socket receive buffer (bytes) for a client that reads slowly.
+    explicit RawClient(int port, int receiveBuffer = 0) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -451,6 +458,19 @@ public:
         p.AddString("1.0.2.1");
         p.AddString("N");
         return Send(p, false);
+    }
+    // Reads and drops what comes until the server closes the connection: true when it did
+    // within the time.
+    bool ReadsToTheEnd(int timeoutMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        char buf[65536];
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            const ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
+            if (r <= 0) return true;
+        }
+        return false;
     }
     bool Status(const std::string& letter) {
         CNvPacket p(CMD_PRESENCE, SUB_PRESENCE_SET);
@@ -484,6 +504,31 @@ TEST(SignIn, PresenceTravelsBetweenConnectedClients) {
         _ST_INFO st;
         return GetUserStatusInfo(2, st) && st.pcStatus == "A";
     }));
+}
+
+TEST(SignIn, TheServerClosesASessionThatFallsBehind) {
+    // A client that signs in and then reads nothing: the server's queue for it reaches its
+    // bound, and the server drops the connection instead of holding ever more frames.
+    DevServerProcess server;
+    ASSERT_TRUE(server.Ok());
+    RawClient slow(server.MsgPort(), 4096);
+    ASSERT_TRUE(slow.Login("demo", "demo1234"));
+    httplib::Client web("127.0.0.1", server.WebPort());
+    web.set_read_timeout(120, 0);
+    auto burst = [&](int count) {
+        auto res = web.Post("/_test/demo/presence-burst?to=1&count=" + std::to_string(count), "", "text/plain");
+        return res && res->status == 200 ? std::atoi(res->body.c_str()) : -1;
+    };
+    // Signed in once a notice reaches the session.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (burst(1) != 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(burst(1), 1);
+    constexpr int kMany = 200000;  // about 16 MB of frames
+    const int sent = burst(kMany);
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, kMany);
+    EXPECT_TRUE(slow.ReadsToTheEnd(20000));
 }
 
 }  // namespace
