@@ -68,17 +68,16 @@ void COrviAppCore::DispatchInOrder(CNvPacket* const* packets, std::size_t count)
         if (handler || p.SubCode() == SUB_ERROR) {
             // The window sees the earlier packets before this one changes anything.
             handOver();
-            try {
+            const bool handled = RunReceiveGuarded([&] {
                 // The answer to the hello or the login that the socket thread waits for.
                 if (p.Command() == CMD_HELLO || p.Command() == CMD_LOGIN) {
                     if (auto t = SocketThread()) t->ReplyArrived();
                 }
                 if (p.SubCode() == SUB_ERROR) OnServerRefusal(p);
                 if (handler) (this->*handler)(p);
-            } catch (...) {
-                // A handler's failure ends this packet: the window does not see it.
-                continue;
-            }
+            });
+            // A handler's failure ends this packet: the window does not see it.
+            if (!handled) continue;
         }
         toWindow.push_back(WindowMessage{WM_APP_NOTICE, NOTICE_PACKET, reinterpret_cast<LPARAM>(&p)});
     }

@@ -415,25 +415,28 @@ void CAsyncSockEx::DispatchReceivedPackets(std::vector<std::unique_ptr<CNvPacket
     batch.erase(std::remove_if(batch.begin(), batch.end(),
                                [](const std::unique_ptr<CNvPacket>& p) { return !p || p->Command() == CMD_KEEPALIVE; }),
                 batch.end());
-    try {
-        if (!batch.empty()) batchDispatcher_(batch);
-    } catch (...) {
-        // The handlers' failure ends with them; the packets are deleted all the same.
-    }
+    // The handlers' failure ends with them; the packets are deleted all the same.
+    if (!batch.empty()) RunReceiveGuarded([&] { batchDispatcher_(batch); });
     batch.clear();
+}
+
+bool RunReceiveGuarded(const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        DebugPrint("SOCK_", "RECEIVE_PACKET_() Exception : %s", e.what());
+    } catch (...) {
+        DebugPrint("EXCEPTION", "Ellipsis Exception Statement(OnReceive)");
+    }
+    return false;
 }
 
 void CAsyncSockEx::DispatchReceivedPacket(std::unique_ptr<CNvPacket> packet) {
     if (!packet) return;
     if (packet->Command() == CMD_KEEPALIVE) return;  // deleted unseen
     // The handler's failure ends with it; the packet is deleted all the same.
-    try {
-        if (dispatcher_) dispatcher_(*packet);
-    } catch (const std::exception& e) {
-        DebugPrint("SOCK_", "RECEIVE_PACKET_() Exception : %s", e.what());
-    } catch (...) {
-        DebugPrint("EXCEPTION", "Ellipsis Exception Statement(OnReceive)");
-    }
+    if (dispatcher_) RunReceiveGuarded([&] { dispatcher_(*packet); });
 }
 
 short CAsyncSockEx::PollEvents() const {

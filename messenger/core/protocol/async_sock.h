@@ -68,6 +68,11 @@ using AddressLookup = std::function<int(const std::string& host, int port, std::
 // Replaces the resolver (tests: a name of several addresses); null: the system's again.
 void SetAddressLookup(AddressLookup lookup);
 
+// Runs fn as the receive guard does: what it throws is caught and written to the debug
+// trace ("RECEIVE_PACKET_() Exception : ..." / "Ellipsis Exception Statement(OnReceive)").
+// False when fn threw.
+bool RunReceiveGuarded(const std::function<void()>& fn);
+
 class CAsyncSockEx {
 public:
     CAsyncSockEx();

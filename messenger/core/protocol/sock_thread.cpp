@@ -11,13 +11,8 @@
 namespace orvi {
 
 void ISockThreadEvents::DispatchPackets(std::vector<std::unique_ptr<CNvPacket>>& packets) {
-    for (auto& p : packets) {
-        if (!p) continue;
-        try {
-            DispatchPacket(*p);
-        } catch (...) {
-        }
-    }
+    for (auto& p : packets)
+        if (p) RunReceiveGuarded([&] { DispatchPacket(*p); });
 }
 
 CSockThread::~CSockThread() = default;

@@ -45,8 +45,8 @@ public:
     // Every received packet except keep-alives, lent for the call.
     virtual void DispatchPacket(CNvPacket& packet) = 0;
     // The packets of one read of the socket, in the order received, owned for the call
-    // (they are deleted afterwards). By default each goes to DispatchPacket in turn (an
-    // exception ends that packet only).
+    // (they are deleted afterwards). By default each goes to DispatchPacket in turn, under
+    // the receive guard (an exception ends that packet only).
     virtual void DispatchPackets(std::vector<std::unique_ptr<CNvPacket>>& packets);
 };
 
