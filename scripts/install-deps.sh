@@ -14,6 +14,7 @@ PKGS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth openbox fonts-nanum
   locales dbus-daemon libglib2.0-bin
+  libcanberra-dev
 
 )
 # Node.js may come from elsewhere than Debian (with its own npm); only add Debian's when none is there.
