@@ -80,13 +80,23 @@ CMainDlg::CMainDlg(COrviAppCore& app, IMessengerWindows& windows, std::function<
 CMainDlg::~CMainDlg() {
     DetachHandle();
     for (auto& [id, t] : timers_) t->Stop();
+    if (noti_) noti_->Destroy();
     tray_.reset();
 }
 
 bool CMainDlg::Open() {
     tray_ = std::make_unique<CTrayIconEx>(*this);
     tray_->Create(kFirstTrayTip);
+    if (!noti_) noti_ = new CNotiDlg(app_.org, app_.rooms);
     return Start();
+}
+
+void CMainDlg::ShowMessagePopup(const std::string& text, int senderSeq, int roomFlag, std::int64_t roomId) {
+    if (noti_) orvi::ShowMessagePopup(*noti_, app_.options, text, senderSeq, roomFlag, roomId);
+}
+
+void CMainDlg::SetNoticeClickTarget(INoticeClickTarget* target) {
+    if (noti_) noti_->SetClickTarget(target);
 }
 
 namespace {

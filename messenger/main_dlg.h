@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "messenger/core/app/signin_controller.h"
+#include "messenger/ui/noti_dlg.h"
 #include "platform/gui/desktop_tray.h"
 
 namespace orvi {
@@ -55,6 +56,14 @@ public:
     bool TrayShown() const { return tray_ && tray_->Created(); }
     const CTrayIconEx* Tray() const { return tray_.get(); }
 
+    // A chat message while its chat is not in front: the notification pop-up (only while
+    // it is hidden; with the in-memory pop-up switch on, for NotiSec x 1000 / 2 ms, the
+    // focus left where it was) and, with AlarmSound on, sound 159.
+    void ShowMessagePopup(const std::string& text, int senderSeq, int roomFlag, std::int64_t roomId);
+    // The pop-up (made by Open) and where its clicks go (the main window, once it exists).
+    CNotiDlg* NoticePopup() const { return noti_; }
+    void SetNoticeClickTarget(INoticeClickTarget* target);
+
 protected:
     void SetTrayTip(const std::string& tip) override;
     void StartTimer(int id, int ms) override;
@@ -64,6 +73,7 @@ protected:
 
 private:
     std::unique_ptr<CTrayIconEx> tray_;
+    CNotiDlg* noti_ = nullptr;  // a top-level window of its own, destroyed with this one
     std::map<int, std::unique_ptr<wxTimer>> timers_;
     std::function<void()> onEnd_;
     COrviAppCore& app_;
