@@ -58,6 +58,23 @@ CPopupWindow::CPopupWindow(const wxSize& size, const wxString& title)
     // The controls keep the places they were given: a frame would stretch a lone child
     // (the notice's close button) over its whole client area.
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) { Refresh(); });
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
+        if (keepPlace_ && !dragging_ && GetPosition() != place_)
+            CallAfter([this] {
+                if (keepPlace_ && !dragging_ && GetPosition() != place_) Move(place_);
+            });
+        e.Skip();
+    });
+    // A close request (the close button, the desktop) only hides the pop-up: the owner
+    // keeps it for the next showing, and running timers go on until they end.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+        if (!e.CanVeto()) {
+            e.Skip();
+            return;
+        }
+        e.Veto();
+        Hide();
+    });
 }
 
 CPopupWindow::~CPopupWindow() {
@@ -110,8 +127,14 @@ void CPopupWindow::ApplyAlpha(std::uint8_t alpha) {
     if (CanSetTransparent()) SetTransparent(alpha);
 }
 
-void CPopupWindow::ShowAtWithoutFocus(const wxPoint& pos) {
+void CPopupWindow::PlaceAt(const wxPoint& pos) {
+    place_ = pos;
+    keepPlace_ = true;
     Move(pos);
+}
+
+void CPopupWindow::ShowAtWithoutFocus(const wxPoint& pos) {
+    PlaceAt(pos);
     if (!IsShown()) ShowWithoutActivating();
     Move(pos);
 }
@@ -126,6 +149,7 @@ void CPopupWindow::BeginDrag(const wxPoint& clientPoint) {
     anchor_ = clientPoint;
     if (!HasCapture()) CaptureMouse();
     dragging_ = true;
+    keepPlace_ = false;
 }
 
 void CPopupWindow::OnLeftDown(wxMouseEvent& e) {
@@ -177,7 +201,7 @@ void CRingDialog::ShowRing() {
 
 void CRingDialog::Place(int slot, bool raised) {
     const wxRect work = PrimaryWorkArea(EnumMonitors());
-    Move(PopupCornerPosition(work, GetSize(), slot, raised));
+    PlaceAt(PopupCornerPosition(work, GetSize(), slot, raised));
 }
 
 void CRingDialog::PlaceAboveTray(int slot) { Place(slot, false); }

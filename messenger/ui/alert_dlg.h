@@ -60,6 +60,9 @@ public:
     // Shows the window without activating it (the focus stays where it was) and places it
     // at `pos`, above other windows.
     void ShowAtWithoutFocus(const wxPoint& pos);
+    // Moves the window to pos and keeps it there: a window manager that places the window
+    // by its own rule once it is mapped is overruled; a drag ends the keeping.
+    void PlaceAt(const wxPoint& pos);
     // The rectangle the drag would give for a pointer at `screen` (kept in the work area).
     bool Dragging() const { return dragging_; }
 
@@ -87,6 +90,8 @@ private:
     bool manualTimers_ = false;
     bool dragging_ = false;
     wxPoint anchor_;
+    bool keepPlace_ = false;
+    wxPoint place_;
 };
 
 // ---- the fading alert ----

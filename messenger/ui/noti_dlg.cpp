@@ -66,7 +66,6 @@ CNotiDlg::CNotiDlg(const COrgManger& org, const CRoomManager& rooms, INoticeClic
     SetCursor(wxCursor(wxCURSOR_HAND));
     Bind(wxEVT_LEFT_DOWN, &CNotiDlg::OnLeftPress, this);
     Bind(wxEVT_BUTTON, &CNotiDlg::OnClose, this, IDC_NOTI_CLOSE);
-    Bind(wxEVT_CLOSE_WINDOW, &CNotiDlg::OnCloseWindow, this);
     Refresh();
 }
 
@@ -195,15 +194,6 @@ void CNotiDlg::ClickAt(const wxPoint& clientPoint) {
 void CNotiDlg::OnLeftPress(wxMouseEvent& e) { ClickAt(e.GetPosition()); }
 
 void CNotiDlg::OnClose(wxCommandEvent&) { Close(); }
-
-void CNotiDlg::OnCloseWindow(wxCloseEvent& e) {
-    if (e.CanVeto()) {
-        e.Veto();
-        Hide();  // the timers run on until they end
-        return;
-    }
-    e.Skip();
-}
 
 void ShowMessagePopup(CNotiDlg& popup, const COptionInfo& options, const std::string& text, int senderSeq,
                       int roomFlag, std::int64_t roomId) {

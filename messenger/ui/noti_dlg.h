@@ -91,7 +91,6 @@ private:
     void DecodePhoto();
     void OnLeftPress(wxMouseEvent& e);
     void OnClose(wxCommandEvent& e);
-    void OnCloseWindow(wxCloseEvent& e);
 
     const COrgManger& org_;
     const CRoomManager& rooms_;

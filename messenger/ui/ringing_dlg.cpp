@@ -104,7 +104,6 @@ CRingingDlg::CRingingDlg(const std::string& key, const RingServices& services)
     photoDecoded_ = DecodeImageBytes(photo_);
     title_ = "전화왔습니다.";
     Bind(wxEVT_BUTTON, &CRingingDlg::OnButton, this);
-    Bind(wxEVT_CLOSE_WINDOW, &CRingingDlg::OnCloseWindow, this);
     Refresh();
 }
 
@@ -220,15 +219,6 @@ void CRingingDlg::OnPopupTimer(int id) {
         Close();
     }
     CRingDialog::OnPopupTimer(id);
-}
-
-void CRingingDlg::OnCloseWindow(wxCloseEvent& e) {
-    if (e.CanVeto()) {
-        e.Veto();
-        Hide();  // stays in the list with its key
-        return;
-    }
-    e.Skip();
 }
 
 void CRingingDlg::EnsureSoftphone() {

@@ -126,7 +126,6 @@ private:
     void LoadBackground(const char* name);
     void CloseRequest();
     void OnButton(wxCommandEvent& e);
-    void OnCloseWindow(wxCloseEvent& e);
     std::string OwnExtension() const;
     std::string AlertMode() const;
 
