@@ -106,7 +106,7 @@ protected:
         popup_->UseManualTimers();
     }
     void TearDown() override {
-        if (popup_) popup_->Destroy();
+        delete popup_;  // joins a waiting worker before the stores it reads go
         PumpFor(50);
         PopupTest::TearDown();
     }
