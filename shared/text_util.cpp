@@ -1,5 +1,6 @@
 #include "shared/text_util.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -60,6 +61,8 @@ std::string TrimText(std::string_view text) {
 
 void SplitString(std::string_view text, CStringArray& out, char separator) {
     if (text.empty()) return;
+    // Room for every piece at once (a record text has a dozen and more).
+    out.reserve(out.size() + 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), separator)));
     std::size_t start = 0;
     for (;;) {
         std::size_t hit = text.find(separator, start);

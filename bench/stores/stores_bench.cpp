@@ -3,6 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <map>
 #include <random>
 #include <unordered_map>
 
@@ -11,8 +14,6 @@
 namespace orvi {
 namespace {
 
-constexpr int kUsers = 10000;
-constexpr int kDepts = 1000;
 constexpr int kBuddies = 500;
 constexpr int kRooms = 200;
 constexpr int kLookups = 100000;
@@ -22,9 +23,14 @@ struct OrgTexts {
     std::vector<std::pair<std::int64_t, std::vector<std::string>>> members;
 };
 
-const OrgTexts& Texts() {
-    static const OrgTexts t = [] {
-        OrgTexts t;
+// The organisation of kUsers users in kUsers / 10 departments (built once per size).
+const OrgTexts& Texts(int kUsers) {
+    static std::map<int, OrgTexts> made;
+    auto found = made.find(kUsers);
+    if (found != made.end()) return found->second;
+    const int kDepts = kUsers / 10;
+    OrgTexts& t = made[kUsers];
+    {
         const char* family[] = {"김", "이", "박", "최", "정", "강", "조", "윤"};
         const char* given[] = {"민준", "서연", "도윤", "하은", "지호", "수아"};
         for (int d = 1; d <= kDepts; ++d)
@@ -57,8 +63,7 @@ const OrgTexts& Texts() {
             }
             t.members.emplace_back(id, std::move(m));
         }
-        return t;
-    }();
+    }
     return t;
 }
 
@@ -93,22 +98,29 @@ void Load(Loaded& s, const OrgTexts& t) {
     s.rooms.SortByTime();
 }
 
+// Counter heap_bytes_per_user: what the loaded stores hold on the heap (malloc's count of
+// bytes in use, after the load minus before it), per user.
 void BM_LoadOrganisation(benchmark::State& state) {
-    const OrgTexts& t = Texts();
+    const OrgTexts& t = Texts(static_cast<int>(state.range(0)));
+    double perUser = 0;
     for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
         auto s = std::make_unique<Loaded>();
         Load(*s, t);
         benchmark::DoNotOptimize(s->org.Users().GetCount());
         state.PauseTiming();  // the teardown is not part of the load
+        perUser = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(t.users.size());
         s.reset();
         state.ResumeTiming();
     }
+    state.counters["heap_bytes_per_user"] = perUser;
+    state.SetLabel("floor=BM_UnorderedMapFill/" + std::to_string(state.range(0)));
 }
 
 // The same records parsed with the same SetData into plain maps, without locks, shared
 // records or the stores' order.
 void BM_UnorderedMapFill(benchmark::State& state) {
-    const OrgTexts& t = Texts();
+    const OrgTexts& t = Texts(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::unordered_map<int, CUserObj> users;
         std::unordered_map<int, CDeptObj> depts;
@@ -151,7 +163,7 @@ void BM_UnorderedMapFill(benchmark::State& state) {
     }
 }
 
-std::vector<int> LookupKeys() {
+std::vector<int> LookupKeys(int kUsers) {
     std::mt19937 rng(42);
     std::uniform_int_distribution<int> dist(1, kUsers + kUsers / 10);  // about 9% misses
     std::vector<int> keys(kLookups);
@@ -161,20 +173,21 @@ std::vector<int> LookupKeys() {
 
 void BM_FindUserBySeq(benchmark::State& state) {
     Loaded s;
-    Load(s, Texts());
-    const auto keys = LookupKeys();
+    Load(s, Texts(static_cast<int>(state.range(0))));
+    const auto keys = LookupKeys(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         int found = 0;
         for (int k : keys) found += s.org.FindUser(k) != nullptr;
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * kLookups);
+    state.SetLabel("floor=BM_UnorderedMapLookup/" + std::to_string(state.range(0)));
 }
 
 void BM_GetUserCopyBySeq(benchmark::State& state) {
     Loaded s;
-    Load(s, Texts());
-    const auto keys = LookupKeys();
+    Load(s, Texts(static_cast<int>(state.range(0))));
+    const auto keys = LookupKeys(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::size_t n = 0;
         for (int k : keys)
@@ -186,8 +199,8 @@ void BM_GetUserCopyBySeq(benchmark::State& state) {
 
 void BM_GetUserDeptName(benchmark::State& state) {
     Loaded s;
-    Load(s, Texts());
-    const auto keys = LookupKeys();
+    Load(s, Texts(static_cast<int>(state.range(0))));
+    const auto keys = LookupKeys(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::size_t n = 0;
         for (int k : keys) n += s.org.GetUserDeptName(k).size();
@@ -198,11 +211,11 @@ void BM_GetUserDeptName(benchmark::State& state) {
 
 void BM_UnorderedMapLookup(benchmark::State& state) {
     std::unordered_map<int, CUserObj> users;
-    for (const auto& l : Texts().users) {
+    for (const auto& l : Texts(static_cast<int>(state.range(0))).users) {
         CStringArray f = rectext::Split(l);
         users[rectext::ToInt(f[0])].SetData(f, USER_LAYOUT_ORG, false);
     }
-    const auto keys = LookupKeys();
+    const auto keys = LookupKeys(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         int found = 0;
         for (int k : keys) found += users.find(k) != users.end();
@@ -211,12 +224,12 @@ void BM_UnorderedMapLookup(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
 
-BENCHMARK(BM_LoadOrganisation)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnorderedMapFill)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindUserBySeq)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetUserCopyBySeq)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetUserDeptName)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOrganisation)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnorderedMapFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindUserBySeq)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetUserCopyBySeq)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetUserDeptName)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnorderedMapLookup)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orvi

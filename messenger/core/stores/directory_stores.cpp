@@ -177,6 +177,14 @@ void COrgManger::ApplyPending() {
         depts.swap(pendingDepts_);
         links.swap(pendingLinks_);
     }
+    {
+        // Room for every line first: the arrays and their indexes never grow on the way.
+        RecordGuard g(*lock_);
+        users_.Reserve(static_cast<std::size_t>(users_.GetCount()) + users.size());
+        depts_.Reserve(static_cast<std::size_t>(depts_.GetCount()) + depts.size());
+        links_.Reserve(static_cast<std::size_t>(links_.GetCount()) + links.size());
+        linksByUser_.reserve(linksByUser_.size() + links.size());
+    }
     // One line at a time under the lock, so readers on the UI thread wait at most for
     // one record during a large download.
     for (const auto& line : users) AddUserRecord(line, USER_LAYOUT_ORG, false);
@@ -203,8 +211,9 @@ std::shared_ptr<CLinkObj> COrgManger::FindPrimaryLink(int userSeq) const {
 }
 
 std::optional<CUserObj> COrgManger::GetUserCopy(int userSeq) const {
-    RecordGuard g(*lock_);
-    return CopyLocked(FindUser(userSeq));
+    std::optional<CUserObj> copy;
+    users_.VisitByKey(userSeq, [&](const CUserObj& u) { copy.emplace(u); });
+    return copy;
 }
 
 std::optional<CDeptObj> COrgManger::GetDeptCopy(int deptSeq) const {

@@ -12,7 +12,9 @@
 // Lookups scan from the newest element back, so among equal elements the newest wins.
 // An array built with a key function also keeps an index by key, for lookups in constant
 // time (FindByKey); the index follows every add and removal made through the array. The
-// key of an element must not change while it is in an indexed array.
+// key of an element must not change while it is in an indexed array. The index also
+// answers the duplicate test of Add (one hash insert per element); an array without a key
+// function keeps a set of element addresses for it.
 
 #include <algorithm>
 #include <cstdint>
@@ -69,10 +71,29 @@ public:
     int Add(Ptr element) {
         if (!element) return 0;
         RecordGuard g(*lock_);
-        if (!members_.insert(element.get()).second) return 0;
-        if (keyOf_) index_[keyOf_(*element)] = element;
+        if (keyOf_) {
+            auto placed = index_.try_emplace(keyOf_(*element), element);
+            if (!placed.second) {
+                // Another element of that key is indexed (or this one): the rare case of
+                // equal keys, answered by a scan.
+                if (placed.first->second == element || ContainsLocked(element.get())) return 0;
+                placed.first->second = element;  // the newest of its key
+            }
+        } else if (!members_.insert(element.get()).second) {
+            return 0;
+        }
         items_.push_back(std::move(element));
         return 0;
+    }
+
+    // Room for n elements in all, so that a large load grows nothing on the way.
+    void Reserve(std::size_t n) {
+        RecordGuard g(*lock_);
+        items_.reserve(n);
+        if (keyOf_)
+            index_.reserve(n);
+        else
+            members_.reserve(n);
     }
 
     // The element (compared by address), scanning from the newest; with remove set that
@@ -80,7 +101,7 @@ public:
     Ptr Find(const T* element, bool remove = false) {
         if (!element) return nullptr;
         RecordGuard g(*lock_);
-        if (!members_.count(element)) return nullptr;
+        if (!keyOf_ && !members_.count(element)) return nullptr;
         for (std::size_t i = items_.size(); i-- > 0;) {
             if (items_[i].get() == element) {
                 Ptr found = items_[i];
@@ -138,6 +159,17 @@ public:
         auto it = index_.find(key);
         return it == index_.end() ? nullptr : it->second;
     }
+    // Runs fn(const T&) on the element with the key under the array's lock, without
+    // handing out a reference to it; false when there is none (indexed arrays only).
+    template <class Fn>
+    bool VisitByKey(std::int64_t key, Fn&& fn) const {
+        if (!keyOf_) return false;
+        RecordGuard g(*lock_);
+        auto it = index_.find(key);
+        if (it == index_.end()) return false;
+        fn(static_cast<const T&>(*it->second));
+        return true;
+    }
     // Takes the element with the key out of the array and returns it.
     Ptr RemoveByKey(std::int64_t key) {
         if (!keyOf_) return nullptr;
@@ -151,6 +183,45 @@ public:
                 break;
             }
         return found;
+    }
+
+    // Takes every element for which pred(const T&) is true out of the array in one pass
+    // (the others keep their order) and returns them in array order.
+    template <class Pred>
+    std::vector<Ptr> RemoveIf(Pred&& pred) {
+        RecordGuard g(*lock_);
+        std::vector<Ptr> removed;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (pred(static_cast<const T&>(*items_[i]))) {
+                removed.push_back(std::move(items_[i]));
+            } else {
+                if (kept != i) items_[kept] = std::move(items_[i]);
+                ++kept;
+            }
+        }
+        items_.resize(kept);
+        if (removed.empty()) return removed;
+        if (!keyOf_) {
+            for (const Ptr& e : removed) members_.erase(e.get());
+            return removed;
+        }
+        // Keys whose indexed element went: another element of that key, if any, takes its
+        // place (the newest), found in one pass over what is left.
+        std::unordered_set<std::int64_t> vacated;
+        for (const Ptr& e : removed) {
+            auto it = index_.find(keyOf_(*e));
+            if (it != index_.end() && it->second == e) {
+                index_.erase(it);
+                vacated.insert(keyOf_(*e));
+            }
+        }
+        if (!vacated.empty() && !items_.empty())
+            for (const Ptr& e : items_) {
+                const std::int64_t k = keyOf_(*e);
+                if (vacated.count(k)) index_[k] = e;
+            }
+        return removed;
     }
 
     // The element at the index, or null when the index is out of range. Takes the lock
@@ -195,7 +266,7 @@ public:
     bool Modify(const T* element, Fn&& fn) {
         if (!element) return false;
         RecordGuard g(*lock_);
-        if (!members_.count(element)) return false;
+        if (!ContainsLocked(element)) return false;
         fn(*const_cast<T*>(element));
         return true;
     }
@@ -213,11 +284,24 @@ public:
     const std::shared_ptr<RecordLock>& GetLock() const { return lock_; }
 
 private:
+    // Whether the element is in the array (the lock held).
+    bool ContainsLocked(const T* element) const {
+        if (!keyOf_) return members_.count(element) != 0;
+        auto it = index_.find(keyOf_(*element));
+        if (it == index_.end()) return false;
+        if (it->second.get() == element) return true;
+        for (const Ptr& e : items_)
+            if (e.get() == element) return true;
+        return false;
+    }
+
     void RemoveIndexLocked(std::size_t i) {
         Ptr e = items_[i];
         items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
-        members_.erase(e.get());
-        if (!keyOf_) return;
+        if (!keyOf_) {
+            members_.erase(e.get());
+            return;
+        }
         const std::int64_t k = keyOf_(*e);
         auto it = index_.find(k);
         if (it == index_.end() || it->second != e) return;
@@ -233,7 +317,7 @@ private:
     std::shared_ptr<RecordLock> lock_;
     KeyFn keyOf_;
     std::vector<Ptr> items_;
-    std::unordered_set<const T*> members_;
+    std::unordered_set<const T*> members_;  // arrays without a key function
     std::unordered_map<std::int64_t, Ptr> index_;
 };
 

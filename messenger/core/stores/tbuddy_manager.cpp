@@ -69,10 +69,8 @@ std::vector<int> CTBuddyManager::MarkSubscribed() {
 std::vector<int> CTBuddyManager::RemoveUnreferenced() {
     RecordGuard g(*lock_);
     std::vector<int> seqs;
-    records_.ForEach([&](const std::shared_ptr<CTBuddyObj>& r) {
-        if (r->referrers.IsEmpty()) seqs.push_back(r->key);
-    });
-    for (int seq : seqs) records_.RemoveByKey(seq);
+    for (const auto& r : records_.RemoveIf([](const CTBuddyObj& r) { return r.referrers.IsEmpty(); }))
+        seqs.push_back(r->key);
     return seqs;
 }
 

@@ -114,6 +114,44 @@ TEST(PtrArrayTest, KeyIndexFollowsAddsAndRemovals) {
     EXPECT_TRUE(a.IsEmpty());
 }
 
+TEST(PtrArrayTest, IndexedAddAndRemoveIfWithEqualKeys) {
+    // The index alone answers the duplicate test: an element already in the array is
+    // refused whether or not it is the one indexed for its key.
+    CPtrArrayEx<Item> a(nullptr, &ItemKey);
+    auto old3 = MakeItem(3, 1), new3 = MakeItem(3, 2), five = MakeItem(5), seven = MakeItem(7);
+    for (const auto& e : {old3, five, new3, seven}) a.Add(e);
+    a.Add(old3);  // present, though the index holds new3
+    a.Add(new3);
+    EXPECT_EQ(a.GetCount(), 4);
+    EXPECT_TRUE(a.Modify(old3.get(), [](Item& i) { i.tag = 10; }));
+    EXPECT_FALSE(a.Modify(MakeItem(3).get(), [](Item&) {}));
+
+    // Removing the indexed element of a key hands its place to the other one of that key.
+    auto gone = a.RemoveIf([](const Item& i) { return i.tag == 2 || i.key == 7; });
+    ASSERT_EQ(gone.size(), 2u);
+    EXPECT_EQ(gone[0], new3);
+    EXPECT_EQ(gone[1], seven);
+    EXPECT_EQ(a.FindByKey(3), old3);
+    EXPECT_EQ(a.FindByKey(7), nullptr);
+    EXPECT_EQ(a.FindByKey(5), five);
+    EXPECT_EQ(a.GetAt(0), old3);
+    EXPECT_EQ(a.GetAt(1), five);
+    // What went may come back.
+    a.Add(seven);
+    EXPECT_EQ(a.FindByKey(7), seven);
+    EXPECT_TRUE(a.RemoveIf([](const Item&) { return false; }).empty());
+
+    // Without a key function the address set does the same work.
+    CPtrArrayEx<Item> plain;
+    plain.Reserve(8);
+    plain.Add(five);
+    plain.Add(five);
+    EXPECT_EQ(plain.GetCount(), 1);
+    EXPECT_EQ(plain.RemoveIf([](const Item&) { return true; }).size(), 1u);
+    plain.Add(five);
+    EXPECT_EQ(plain.GetCount(), 1);
+}
+
 TEST(PtrArrayTest, SortIsStable) {
     CPtrArrayEx<Item> a;
     for (auto [k, t] : {std::pair{3, 0}, {1, 1}, {2, 2}, {1, 3}}) a.Add(MakeItem(k, t));

@@ -61,6 +61,53 @@ TEST(ReferrerStoreTest, ListsDriveSubscriptions) {
     EXPECT_EQ(t.MarkSubscribed(), (std::vector<int>{10}));
 }
 
+TEST(ReferrerStoreTest, RemoveUnreferencedCases) {
+    // Users 1..n with referrer 1 each; then the referrer is taken from the listed users.
+    // The pass returns the emptied users in array order, keeps the rest in their order
+    // and leaves every lookup right (a removed user can come back).
+    struct Case {
+        const char* what;
+        int users;
+        std::vector<unsigned int> emptied;
+    } cases[] = {
+        {"empty store", 0, {}},
+        {"nobody emptied", 4, {}},
+        {"everybody emptied", 4, {1, 2, 3, 4}},
+        {"first and last", 5, {1, 5}},
+        {"every other one", 8, {2, 4, 6, 8}},
+        {"a run in the middle", 6, {3, 4, 5}},
+        {"listed out of order", 6, {5, 2}},
+    };
+    CBuddyManager buddies;
+    for (const auto& c : cases) {
+        CTBuddyManager t;
+        CNvUIntArray all;
+        for (int u = 1; u <= c.users; ++u) all.Add(static_cast<unsigned int>(u));
+        t.AddRefs(buddies, 1, all);
+        CNvUIntArray emptied;
+        for (unsigned int u : c.emptied) emptied.Add(u);
+        t.RemoveRefs(1, emptied);
+        std::vector<int> want, left;
+        for (int u = 1; u <= c.users; ++u) {
+            if (emptied.Contains(static_cast<unsigned int>(u)))
+                want.push_back(u);
+            else
+                left.push_back(u);
+        }
+        EXPECT_EQ(t.RemoveUnreferenced(), want) << c.what;
+        std::vector<int> order;
+        t.Records().ForEach([&](const std::shared_ptr<CTBuddyObj>& r) { order.push_back(r->key); });
+        EXPECT_EQ(order, left) << c.what;
+        for (int u = 1; u <= c.users; ++u) EXPECT_EQ(t.HasUser(u), !emptied.Contains(static_cast<unsigned int>(u))) << c.what << " " << u;
+        EXPECT_TRUE(t.RemoveUnreferenced().empty()) << c.what;
+        if (!c.emptied.empty()) {
+            const int back = static_cast<int>(c.emptied[0]);
+            t.AddRefs(buddies, 2, CNvUIntArray{static_cast<unsigned int>(back)});
+            EXPECT_EQ(Refs(t, back), (std::vector<unsigned int>{2})) << c.what;
+        }
+    }
+}
+
 TEST(StatusTableTest, UpdatesKeepNonEmptyLetters) {
     CStInfoTable table;
     EXPECT_EQ(table.FindStInfo("5"), -1);
