@@ -210,8 +210,9 @@ TEST(SignIn, ADroppedFrameReconnectsAndSignsInAfresh) {
     COrviAppCore& app = *rig.app;
     ASSERT_FALSE(app.buddies.IsBuddy(4));
 
-    // The rest of the frame comes after 5 s, the two buddy notices behind it.
-    ASSERT_EQ(PostTo(server.WebBase(), "/_test/msg/split?ms=5000"), 200);
+    // The rest of the frame comes after 8 s (the wait gives up after about 3 s), the two
+    // buddy notices behind it.
+    ASSERT_EQ(PostTo(server.WebBase(), "/_test/msg/split?ms=8000"), 200);
     ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/buddy?owner=1&user=4&op=add"), 200);
     ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/buddy?owner=1&user=5&op=favourite"), 200);
     ASSERT_TRUE(rig.PumpUntil([&] { return app.SessionsReady() == 2; }));
@@ -220,7 +221,7 @@ TEST(SignIn, ADroppedFrameReconnectsAndSignsInAfresh) {
 
     ASSERT_EQ(PostTo(server.WebBase(), "/_test/msg/incomplete"), 200);
     ASSERT_TRUE(rig.PumpUntil([&] { return app.SessionsReady() == 3; }));
-    rig.PumpFor(3000);  // past the time the stalled frame's rest reached the old connection
+    rig.PumpFor(4000);  // past the time the stalled frame's rest reached the old connection
     EXPECT_EQ(app.ConnectSuccesses(), 3);
     EXPECT_EQ(main.Count(CMD_LOGIN, SUB_LOGIN_ACCEPTED), 3);
     for (std::uint32_t w : main.Commands()) {

@@ -337,11 +337,11 @@ TEST_F(ProtocolLoopback, AFrameDroppedByTheWaitClosesTheConnection) {
     };
     const Case cases[] = {
         {"incomplete body", devserver::kTestIncomplete, [](CNvPacket& p) { p.AddString(std::string(200, 'i')); }},
-        // The rest comes 5 s later, after the wait has given up on it, and then a packet
-        // behind it: neither may be read as a frame.
+        // The rest comes 8 s later, well after the wait (about 3 s) has given up on it, and
+        // then a packet behind it: neither may be read as a frame.
         {"body stalled past the wait", devserver::kTestSplit,
          [](CNvPacket& p) {
-             p.AddInt(5000);
+             p.AddInt(8000);
              p.AddString(std::string(300, 's'));
          }},
     };
