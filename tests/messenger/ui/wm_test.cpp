@@ -34,6 +34,15 @@ public:
     wxWindow* button;
 };
 
+// Waits until the window really is at its place on the screen: the toolkit answers a
+// position query with what was asked for, so the pointer is put on a point of the window
+// and the server asked where that is in the window.
+bool ReallyAt(wxWindow* w, const wxPoint& screen, const wxPoint& inWindow) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(screen + inWindow);
+    return PumpUntil([&] { return w->ScreenToClient(wxGetMousePosition()) == inWindow; }, 3000);
+}
+
 Resizable* ShowAt(const wxPoint& pos, long style = wxBORDER_NONE) {
     auto* w = new Resizable(style);
     w->Show();
@@ -41,6 +50,7 @@ Resizable* ShowAt(const wxPoint& pos, long style = wxBORDER_NONE) {
     PumpFor(200);
     w->Move(pos);
     PumpUntil([&] { return w->GetPosition() == pos; }, 3000);
+    if (style & wxBORDER_NONE) ReallyAt(w, pos, wxPoint(200, 150));
     PumpFor(100);
     return w;
 }
@@ -116,6 +126,7 @@ TEST(BandDrag, TheAboutBoxMovesWithTheMouseFromAnywhereOnIt) {
     ASSERT_TRUE(PumpUntil([&] { return about->IsShownOnScreen(); }));
     about->Move(200, 150);
     ASSERT_TRUE(PumpUntil([&] { return about->GetScreenPosition() == wxPoint(200, 150); }));
+    ASSERT_TRUE(ReallyAt(about, wxPoint(200, 150), wxPoint(150, 260)));
     PumpFor(100);
     EXPECT_EQ(about->GetSize(), wxSize(300, 353));  // a fixed-size box keeps its size under a window manager
     wxUIActionSimulator sim;
