@@ -319,6 +319,10 @@ void CCallUpDlg::DrawSkinBackground(wxDC& dc, const wxRect&) {
 void CCallUpDlg::Render(wxDC& dc) {
     if (!imagePath_.empty() && animation_->IsShown() && picture_.IsOk()) animation_->Hide();
     DrawSkinBackground(dc, wxRect(wxPoint(0, 0), GetClientSize()));
+}
+
+void CCallUpDlg::RenderPage(wxDC& dc) {
+    Render(dc);
     RenderChildren(dc, this);
 }
 
@@ -499,6 +503,10 @@ void CCallUpDialpadDlg::DrawSkinBackground(wxDC& dc, const wxRect&) {
 
 void CCallUpDialpadDlg::Render(wxDC& dc) {
     DrawSkinBackground(dc, wxRect(wxPoint(0, 0), GetClientSize()));
+}
+
+void CCallUpDialpadDlg::RenderPage(wxDC& dc) {
+    Render(dc);
     RenderChildren(dc, this);
 }
 

@@ -60,7 +60,10 @@ public:
                      const std::string& number) override;
     void SetLook(CallWindowLook look) override;
     void EndFromKeypad() override { OnEnd(); }
+    // The page's own background (as it paints; the children paint themselves).
     void Render(wxDC& dc) override;
+    // The page with its children, as one picture (screenshots).
+    void RenderPage(wxDC& dc);
     bool HandlesKey(int keyCode) const override;
 
     void SetTalkingState();
@@ -111,6 +114,7 @@ public:
     void Rebuild() override;
     void OnPageShown(bool shown) override;
     void Render(wxDC& dc) override;
+    void RenderPage(wxDC& dc);
     bool HandlesKey(int keyCode) const override;
 
     void AppendDigit(char key);
@@ -157,6 +161,7 @@ public:
     void RefreshNumberDisplay() override;
     void OnPageShown(bool shown) override;
     void Render(wxDC& dc) override;
+    void RenderPage(wxDC& dc);
     bool HandlesKey(int keyCode) const override;
 
     void AppendDigit(const std::string& key);

@@ -158,6 +158,10 @@ void CDialDlg::DrawSkinBackground(wxDC& dc, const wxRect&) {
 
 void CDialDlg::Render(wxDC& dc) {
     DrawSkinBackground(dc, wxRect(wxPoint(0, 0), GetClientSize()));
+}
+
+void CDialDlg::RenderPage(wxDC& dc) {
+    Render(dc);
     RenderChildren(dc, this);
 }
 

@@ -110,7 +110,7 @@ protected:
     static wxBitmap PageShot(Page* page) {
         wxBitmap bmp(page->GetClientSize().x, page->GetClientSize().y, 24);
         wxMemoryDC dc(bmp);
-        page->Render(dc);
+        page->RenderPage(dc);
         dc.SelectObject(wxNullBitmap);
         return bmp;
     }
