@@ -149,6 +149,13 @@ TEST(DialThread, StopFlagAndPush) {
     EXPECT_EQ(pushes, std::vector<std::string>{"1001>7001:C"});
     EXPECT_TRUE(log.empty());
     FmcPushHook() = nullptr;
+
+    // On a joinable worker with its own stop flag: stopping ends the wait, nothing is dialled.
+    int result = 1;
+    WorkerThread worker([&] { result = DialThread("7002", *CurrentStopState(), voip); });
+    worker.Stop();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(log.empty());
 }
 
 }  // namespace
