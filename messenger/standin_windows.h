@@ -1,12 +1,8 @@
 #pragma once
-// Stand-ins for the login dialog and the main window until those windows exist: the
-// controller reaches each of them through IMessengerWindows.
-//
-//  - login dialog: says that the login window is not there yet (the messenger signs in
-//    with a saved account and automatic login only) and answers cancel;
-//  - main window: a small window titled "Quen" showing who is signed in and what the
-//    stores hold; it is findable as class "ORVIMessager", title "Quen", and applies the
-//    store side of every packet it is handed.
+// The windows the sign-in controller reaches through IMessengerWindows: the main window
+// (COrviDlg, created, shown and destroyed here) and a stand-in for the login dialog,
+// which says that the login window is not there yet (the messenger signs in with a
+// saved account and automatic login only) and answers cancel.
 
 #include <functional>
 #include <memory>
@@ -18,7 +14,7 @@ class wxMenu;
 namespace orvi {
 
 class COrviAppCore;
-class CStandInMainWindow;
+class COrviDlg;
 
 class CStandInWindows : public IMessengerWindows {
 public:
@@ -31,6 +27,8 @@ public:
     void RestoreMainWindow() override;
     void DestroyMainWindow() override;
     void ShowAbout(const WindowHandle& controller) override;
+    // The main window while it exists.
+    COrviDlg* MainWindow() const { return main_; }
 
     // The tray as the main window sees it: whether it is shown (closing the window hides
     // it there; without a tray the window minimises instead and carries the tray menu in
@@ -45,7 +43,7 @@ public:
 private:
     COrviAppCore& app_;
     Tray tray_;
-    CStandInMainWindow* main_ = nullptr;
+    COrviDlg* main_ = nullptr;
 };
 
 }  // namespace orvi

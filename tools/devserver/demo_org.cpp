@@ -105,7 +105,7 @@ std::unique_ptr<DemoOrg> BuildDemo() {
     auto org = std::make_unique<DemoOrg>();
     org->companies = {{kDemoCompany, "바르토"}, {"VARTOSYS", "바르토시스템"}, {"VARTONET", "바르토네트웍스"}};
 
-    AddDept(*org, 1, "바르토", kDemoCompany, "C", 1, 0, 0);
+    AddDept(*org, 1, "바르토", kDemoCompany, "R", 1, 0, 0);
     AddDept(*org, 2, "경영지원본부", kDemoCompany, "D", 1, 1, 1);
     AddDept(*org, 3, "인사팀", kDemoCompany, "D", 1, 2, 2);
     AddDept(*org, 4, "재무팀", kDemoCompany, "D", 1, 2, 2);
@@ -114,7 +114,7 @@ std::unique_ptr<DemoOrg> BuildDemo() {
     AddDept(*org, 7, "모바일개발팀", kDemoCompany, "D", 1, 5, 2);
     AddDept(*org, 8, "영업본부", kDemoCompany, "D", 1, 1, 1);
     AddDept(*org, 9, "국내영업팀", kDemoCompany, "D", 1, 8, 2);
-    AddDept(*org, 10, "바르토시스템", "VARTOSYS", "C", 10, 0, 0);
+    AddDept(*org, 10, "바르토시스템", "VARTOSYS", "R", 10, 0, 0);
     AddDept(*org, 11, "기술지원팀", "VARTOSYS", "D", 10, 10, 1);
     AddDept(*org, 12, "품질관리팀", "VARTOSYS", "D", 10, 10, 1);
 
@@ -161,7 +161,7 @@ std::unique_ptr<DemoOrg> BuildGenerated(int userCount, int deptCount) {
     auto org = std::make_unique<DemoOrg>();
     org->companies = {{kDemoCompany, "바르토"}};
     org->orgVersion = "G" + std::to_string(userCount) + "_" + std::to_string(deptCount);
-    AddDept(*org, 1, "바르토", kDemoCompany, "C", 1, 0, 0);
+    AddDept(*org, 1, "바르토", kDemoCompany, "R", 1, 0, 0);
     // Departments below the company: ten divisions, the rest spread below them.
     const int divisions = std::min(10, std::max(1, deptCount - 1));
     for (int i = 2; i <= deptCount; ++i) {

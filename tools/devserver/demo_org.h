@@ -32,7 +32,7 @@ struct DemoDept {
     int seq = 0;
     std::string name;
     std::string compCode;
-    std::string kind;  // "C" the company itself, "D" a department
+    std::string kind;  // "R" the company itself (the tree's root), "D" a department
     int headSeq = 0;   // the company's own department
     int parentSeq = 0;
     std::string order;

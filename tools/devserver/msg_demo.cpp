@@ -799,6 +799,29 @@ void RegisterDemoTestRoutes(DevContext& ctx) {
         });
         res.set_content("ok", "text/plain");
     });
+    // Another member writes into a room: the others get the new message.
+    ctx.web->Post("/_test/demo/chat", [](const httplib::Request& req, httplib::Response& res) {
+        const int user = IntParam(req, "user");
+        const std::string idText = req.get_param_value("room");
+        std::string kind = req.get_param_value("kind");
+        if (kind.empty()) kind = "C";
+        CNvPacket p(CMD_CHAT, SUB_CHAT_SEND);
+        p.AddString(idText);
+        p.AddString(kind);
+        p.AddString(req.get_param_value("text"));
+        p.Finish();
+        DemoEvent e;
+        std::set<int> members;
+        int count = 0;
+        if (user <= 0 || !StoreChatEvent(user, std::atoll(idText.c_str()), p, &e, &members, &count)) {
+            res.status = 404;
+            return;
+        }
+        members.erase(user);
+        ForSessions(SessionsOfUsers(members),
+                    [&](MsgSession& o) { o.Send(*ChatEventPacket(SUB_CHAT_NEW, user, idText, e, count)); });
+        res.set_content("ok", "text/plain");
+    });
     ctx.web->Post("/_test/demo/logout", [](const httplib::Request& req, httplib::Response& res) {
         const int user = IntParam(req, "user"), code = IntParam(req, "code");
         ForSessions(SessionsOfUsers({user}), [&](MsgSession& s) {

@@ -1,0 +1,181 @@
+// The main window on the real page under Xvfb, signed in against the development server
+// by the real sign-in controller: the filled page, live notices, hiding and showing, and
+// its destruction.
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "messenger/core/app/app_messages.h"
+#include "messenger/core/app/app_windows.h"
+#include "messenger/core/app/orvi_app_core.h"
+#include "messenger/core/persist/registry_access.h"
+#include "messenger/main_dlg.h"
+#include "messenger/standin_windows.h"
+#include "messenger/windows/orvi_dlg.h"
+#include "messenger/windows/web_browser.h"
+#include "platform/message_box.h"
+#include "platform/window_link.h"
+#include "platform/worker.h"
+#include "tests/messenger/windows/main_window_fakes.h"
+#include "tests/support/test_support.h"
+#include "tests/support/wx_test_support.h"
+
+#include <httplib.h>
+#include <cairo.h>
+#include <webkit2/webkit2.h>
+
+namespace orvi::test {
+namespace {
+
+int PostTo(const std::string& webBase, const std::string& pathAndQuery) {
+    httplib::Client client(webBase);
+    client.set_connection_timeout(5);
+    auto res = client.Post(pathAndQuery.c_str());
+    return res ? res->status : 0;
+}
+
+int JsonInt(IPageBridge& page, const std::string& expression) {
+    Json::Value v;
+    Json::Reader().parse(page.ReadPageJson(expression), v);
+    return v.isNumeric() ? v.asInt() : -1;
+}
+
+std::string JsonText(IPageBridge& page, const std::string& expression) {
+    Json::Value v;
+    Json::Reader().parse(page.ReadPageJson(expression), v);
+    return v.isString() ? v.asString() : "";
+}
+
+struct SnapshotWait {
+    bool done = false;
+    cairo_surface_t* surface = nullptr;
+};
+void OnSnapshot(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* w = static_cast<SnapshotWait*>(data);
+    w->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    w->done = true;
+}
+
+// What the page shows, as <test output>/<name>.png.
+bool SaveWindowShot(COrviDlg* w, const std::string& name) {
+    // A new size makes the view lay out and paint what the page now holds.
+    w->SetSize(w->GetSize() + wxSize(0, 1));
+    PumpFor(500);  // images and layout settle
+    auto* native = static_cast<WebKitWebView*>(w->Browser().GetView()->GetNativeBackend());
+    SnapshotWait wait;
+    webkit_web_view_get_snapshot(native, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                 OnSnapshot, &wait);
+    PumpUntil([&] { return wait.done; }, 10000);
+    if (!wait.surface) return false;
+    const std::string path = TestOutputDir() + "/" + name + ".png";
+    const bool ok = cairo_surface_write_to_png(wait.surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(wait.surface);
+    return ok;
+}
+
+TEST(MainWindowGui, SignsInToAFilledPageThatFollowsTheServer) {
+    DevServerProcess server;
+    ASSERT_TRUE(server.Ok());
+    TempHome home;
+    setenv("ORVI_PROGRAM_DIR", ORVI_DIST_DIR, 1);  // the page skin and images
+    setenv("ORVI_WEB_BASE", server.WebBase().c_str(), 1);
+    setenv("ORVI_MESSAGING_PORT", std::to_string(server.MsgPort()).c_str(), 1);
+    auto boxes = std::make_shared<MessageBoxRecorder>();
+    SetMessageBoxes(boxes);
+    auto scheme = std::make_unique<CPageSchemeHost>();
+    auto app = std::make_unique<COrviAppCore>();
+    app->account.SetCredentials("VARTO", "demo", "demo1234");
+    app->options.SetAutoLogin(1);
+    app->InitCore();
+    CStandInWindows windows(*app);
+    bool ended = false;
+    auto* controller = new CMainDlg(*app, windows, [&] { ended = true; });
+    ASSERT_TRUE(controller->Open());
+
+    // The main window appears with every buddy and room of the stores on its page.
+    ASSERT_TRUE(PumpUntil([&] { return windows.MainWindow() && !windows.MainWindow()->Logic().StartPending(); }, 30000));
+    COrviDlg* main = windows.MainWindow();
+    IPageBridge& page = main->Browser().Bridge();
+    int buddies = 0;
+    app->buddies.Buddies().ForEach([&](const std::shared_ptr<CBuddyObj>& b) {
+        if (b->flag && app->org.FindUser(b->key)) ++buddies;
+    });
+    ASSERT_GT(buddies, 0);
+    EXPECT_TRUE(PumpUntil([&] { return JsonInt(page, "document.querySelectorAll('#friendList > *').length") == buddies; }, 10000));
+    EXPECT_EQ(JsonInt(page, "document.querySelectorAll('#roomList [id^=ro_]').length"), app->rooms.GetCount());
+    EXPECT_GT(JsonInt(page, "document.querySelectorAll('#orgTree a').length"), 3);
+    EXPECT_TRUE(FindLinkWindow(kMainWindowClass, kMainWindowTitle));
+    EXPECT_TRUE(main->IsShown());
+
+    // A buddy's presence notice changes its icon.
+    int buddy = 0;
+    app->buddies.Buddies().ForEach([&](const std::shared_ptr<CBuddyObj>& b) {
+        if (!buddy && b->flag) buddy = b->key;
+    });
+    const std::string icon = "document.querySelector('#fr_" + std::to_string(buddy) + " ul.state li').className";
+    const std::string before = JsonText(page, icon);
+    ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/presence?user=" + std::to_string(buddy) + "&status=A"), 200);
+    EXPECT_TRUE(PumpUntil([&] { return JsonText(page, icon) != before && !JsonText(page, icon).empty(); }, 10000))
+        << before;
+
+    // A new message in a room without a window raises the room's badge and the total.
+    std::int64_t roomId = 0;
+    int writer = 0;
+    app->rooms.Rooms().ForEach([&](const std::shared_ptr<CRoomObj>& r) {
+        if (roomId) return;
+        const CNvUIntArray ids = r->GetMemberIds(true);
+        for (unsigned m : ids)
+            if (int(m) != app->account.UserSeq()) {
+                roomId = r->GetRoomId();
+                writer = int(m);
+                break;
+            }
+    });
+    ASSERT_GT(roomId, 0);
+    const std::string badge = "(function(){var b=document.querySelector('#ro_" + std::to_string(roomId) +
+                              " .in1');return b?b.textContent:'';})()";
+    const std::string total = "(function(){var b=document.querySelector('#tabRO .in1');return b?b.textContent:'';})()";
+    const int unread = app->rooms.FindRoom(roomId)->GetUnreadCount();
+    ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/chat?room=" + std::to_string(roomId) +
+                                           "&user=" + std::to_string(writer) + "&text=hello"),
+              200)
+        << roomId << " " << writer;
+    EXPECT_TRUE(PumpUntil([&] { return JsonText(page, badge) == std::to_string(unread + 1); }, 10000))
+        << JsonText(page, badge);
+    EXPECT_FALSE(JsonText(page, total).empty());
+    EXPECT_EQ(JsonText(page, "document.getElementById('loadingdiv').style.display"), "none");
+    EXPECT_TRUE(SaveWindowShot(main, "main_window"));
+
+    // X hides the window; the tray's open shows it again.
+    main->Logic().OnCommand(ID_MAIN_CLOSE);
+    EXPECT_FALSE(main->IsShown());
+    controller->OnOpen();
+    EXPECT_TRUE(main->IsShown());
+
+    // Destruction saves the rectangle once and gives up the window's name.
+    main->DestroyMainWindow();
+    windows.DestroyMainWindow();
+    EXPECT_EQ(main->RectSaves(), 1);
+    EXPECT_FALSE(FindLinkWindow(kMainWindowClass, kMainWindowTitle));
+    EXPECT_GT(ReadRegDword(kRegMainRect, "rect_right", -1), 0);
+
+    controller->Stop();
+    controller->Destroy();
+    PumpFor(50);
+    app->Shutdown();
+    Workers().StopAndJoinAll();
+    Workers().Reopen();
+    app.reset();
+    scheme.reset();
+    EXPECT_EQ(boxes->Texts(), std::vector<std::string>{});
+    SetMessageBoxes(nullptr);
+    unsetenv("ORVI_WEB_BASE");
+    unsetenv("ORVI_MESSAGING_PORT");
+    unsetenv("ORVI_PROGRAM_DIR");
+}
+
+}  // namespace
+}  // namespace orvi::test
