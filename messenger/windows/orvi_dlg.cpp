@@ -38,7 +38,10 @@ COrviDlg::COrviDlg(COrviAppCore& app, MainWindowServices services, ActivitySourc
     browser_.SetOwner(GetTargetHandle());
     browser_.SetKeyMarker(4885);
     browser_.SetCommandHandler([this](const CStringArray& pieces) { logic_->OnPageCommand(pieces); });
-    browser_.SetLoadedHandler([this] { logic_->InitRun(); });
+    // The start runs on the main page only (not on a page that failed to load).
+    browser_.SetLoadedHandler([this] {
+        if (browser_.Bridge().FindPageElementById("totalContainer")) logic_->InitRun();
+    });
 
     struct Btn {
         CButtonD** slot;
