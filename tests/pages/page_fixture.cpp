@@ -117,8 +117,12 @@ void OnSnapshot(GObject* source, GAsyncResult* result, gpointer data) {
 
 bool PageWindow::SaveScreenshot(const std::string& name) {
     Settle();
+    return SaveViewScreenshot(browser_->GetView(), name);
+}
+
+bool SaveViewScreenshot(wxWebView* view, const std::string& name) {
     PumpFor(300);  // images and layout settle
-    auto* native = static_cast<WebKitWebView*>(browser_->GetView()->GetNativeBackend());
+    auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend());
     SnapshotWait wait;
     webkit_web_view_get_snapshot(native, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                  OnSnapshot, &wait);

@@ -71,6 +71,9 @@ private:
 // Waits for a page event; generous, since the web process may be slow on a busy machine.
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 20000);
 
+// Saves what a web view shows as <test output>/<name>.png.
+bool SaveViewScreenshot(wxWebView* view, const std::string& name);
+
 // The sign-in values the tests hand the pages (setInfo), own user seq 100.
 std::string DemoSetInfoArgs(const std::string& moreInfo = "PHONE", const std::string& productType = "ORVI",
                             const std::string& statusMode = "");

@@ -19,13 +19,11 @@
 #include "platform/message_box.h"
 #include "platform/window_link.h"
 #include "platform/worker.h"
-#include "tests/messenger/windows/main_window_fakes.h"
+#include "tests/pages/page_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wx_test_support.h"
 
 #include <httplib.h>
-#include <cairo.h>
-#include <webkit2/webkit2.h>
 
 namespace orvi::test {
 namespace {
@@ -49,43 +47,22 @@ std::string JsonText(IPageBridge& page, const std::string& expression) {
     return v.isString() ? v.asString() : "";
 }
 
-struct SnapshotWait {
-    bool done = false;
-    cairo_surface_t* surface = nullptr;
-};
-void OnSnapshot(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* w = static_cast<SnapshotWait*>(data);
-    w->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-    w->done = true;
-}
-
 // What the page shows, as <test output>/<name>.png.
 bool SaveWindowShot(COrviDlg* w, const std::string& name) {
     // A new size makes the view lay out and paint what the page now holds.
     w->SetSize(w->GetSize() + wxSize(0, 1));
-    PumpFor(500);  // images and layout settle
-    auto* native = static_cast<WebKitWebView*>(w->Browser().GetView()->GetNativeBackend());
-    SnapshotWait wait;
-    webkit_web_view_get_snapshot(native, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                                 OnSnapshot, &wait);
-    PumpUntil([&] { return wait.done; }, 10000);
-    if (!wait.surface) return false;
-    const std::string path = TestOutputDir() + "/" + name + ".png";
-    const bool ok = cairo_surface_write_to_png(wait.surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(wait.surface);
-    return ok;
+    return SaveViewScreenshot(w->Browser().GetView(), name);
 }
 
 TEST(MainWindowGui, SignsInToAFilledPageThatFollowsTheServer) {
     DevServerProcess server;
     ASSERT_TRUE(server.Ok());
     TempHome home;
-    setenv("ORVI_PROGRAM_DIR", ORVI_DIST_DIR, 1);  // the page skin and images
     setenv("ORVI_WEB_BASE", server.WebBase().c_str(), 1);
     setenv("ORVI_MESSAGING_PORT", std::to_string(server.MsgPort()).c_str(), 1);
-    auto boxes = std::make_shared<MessageBoxRecorder>();
-    SetMessageBoxes(boxes);
-    auto scheme = std::make_unique<CPageSchemeHost>();
+    // The page tests' environment: the scheme host, the program folder, recorded boxes.
+    auto boxes = PageBoxes();
+    boxes->Clear();
     auto app = std::make_unique<COrviAppCore>();
     app->account.SetCredentials("VARTO", "demo", "demo1234");
     app->options.SetAutoLogin(1);
@@ -169,12 +146,9 @@ TEST(MainWindowGui, SignsInToAFilledPageThatFollowsTheServer) {
     Workers().StopAndJoinAll();
     Workers().Reopen();
     app.reset();
-    scheme.reset();
     EXPECT_EQ(boxes->Texts(), std::vector<std::string>{});
-    SetMessageBoxes(nullptr);
     unsetenv("ORVI_WEB_BASE");
     unsetenv("ORVI_MESSAGING_PORT");
-    unsetenv("ORVI_PROGRAM_DIR");
 }
 
 }  // namespace
