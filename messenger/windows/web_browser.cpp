@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 #include <wx/app.h>
 #include <wx/mstream.h>
+#include <wx/weakref.h>
 
 #include <climits>
 #include <cstdlib>
@@ -276,7 +277,45 @@ void CWebBrowser2::DetachView() {
     view->Unbind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CWebBrowser2::OnScriptMessage, this);
     view->Unbind(wxEVT_WEBVIEW_SCRIPT_RESULT, &CWebBrowser2::OnScriptResult, this);
     view->Unbind(wxEVT_DESTROY, &CWebBrowser2::OnViewDestroyed, this);
-    view->Destroy();
+    const std::size_t pending = bridge_->PendingCalls();
+    bridge_->ResetQueue();
+    if (pending == 0) {
+        view->Destroy();
+        return;
+    }
+    ParkUntilCallsReturn(view, pending);
+}
+
+namespace {
+
+// The hidden window that holds web views waiting for their queued calls' results.
+wxWeakRef<wxFrame>& ParkingFrame() {
+    static wxWeakRef<wxFrame> frame;
+    return frame;
+}
+
+}  // namespace
+
+std::size_t CWebBrowser2::ParkedViewCount() {
+    return ParkingFrame() ? ParkingFrame()->GetChildren().GetCount() : 0;
+}
+
+// A queued script's result comes back to the view that ran it: destroying the view before
+// then would hand WebKit's reply to freed memory. A view that still waits is hidden in a
+// parking window and destroyed once the last of its results has arrived.
+void CWebBrowser2::ParkUntilCallsReturn(wxWebView* view, std::size_t pending) {
+    if (!ParkingFrame()) ParkingFrame() = new wxFrame(nullptr, wxID_ANY, "orvi-parked-views", wxDefaultPosition, wxSize(10, 10));
+    view->Hide();
+    view->Reparent(ParkingFrame().get());
+    auto remaining = std::make_shared<std::size_t>(pending);
+    wxWeakRef<wxWebView> weak(view);
+    view->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [remaining, weak](wxWebViewEvent&) {
+        if (*remaining > 0 && --*remaining == 0 && wxTheApp)
+            wxTheApp->CallAfter([weak] {
+                if (weak) weak->Destroy();
+                if (ParkedViewCount() == 0 && ParkingFrame()) ParkingFrame()->Destroy();
+            });
+    });
 }
 
 void CWebBrowser2::OnViewDestroyed(wxWindowDestroyEvent& e) {

@@ -79,6 +79,8 @@ class CWebBrowser2 : public wxEvtHandler {
 public:
     explicit CWebBrowser2(WebWindowKind kind);
     ~CWebBrowser2() override;
+    // Views destroyed while queued calls were still out, kept hidden until their results arrive.
+    static std::size_t ParkedViewCount();
     CWebBrowser2(const CWebBrowser2&) = delete;
     CWebBrowser2& operator=(const CWebBrowser2&) = delete;
 
@@ -130,6 +132,7 @@ private:
     void HandleClick(const std::string& payload);
     void HandToken();
     void DetachView();
+    static void ParkUntilCallsReturn(wxWebView* view, std::size_t pending);
 
     WebWindowKind kind_;
     wxWebView* view_ = nullptr;
@@ -169,6 +172,8 @@ public:
     }
     // A new page: calls queued into the old one are not waited for.
     void ResetQueue() { pending_ = 0; }
+    // Queued calls whose results have not come back yet.
+    std::size_t PendingCalls() const { return pending_; }
     // The result of one queued call ("" ran, "U<name>" unknown name, "X<name>" threw).
     void OnCallResult(const std::string& result);
 

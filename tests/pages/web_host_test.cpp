@@ -81,6 +81,20 @@ TEST_F(WebHostTest, ViewsComeAndGoAndThePagesStillLoad) {
     EXPECT_EQ(again.EvalString("location.href"), "res://Orvi/236");
 }
 
+TEST_F(WebHostTest, AViewClosedWithCallsOutWaitsForTheirResults) {
+    for (int round = 0; round < 3; ++round) {
+        PageWindow w;
+        ASSERT_TRUE(w.Open(WebWindowKind::Chat, kChatPage)) << round;
+        w.Run("window.add=function(){};");
+        for (int i = 0; i < 200; ++i) ASSERT_TRUE(w.Bridge().CallPageScript("add", std::to_string(i)));
+        // The window goes at once; the results of its calls still come back to its view.
+    }
+    EXPECT_TRUE(WaitFor([] { return CWebBrowser2::ParkedViewCount() == 0; })) << "parked views are destroyed";
+    PageWindow again;
+    ASSERT_TRUE(again.Open(WebWindowKind::Chat, kChatPage));
+    EXPECT_EQ(again.EvalString("typeof getAppValue"), "function");
+}
+
 TEST_F(WebHostTest, ArgumentsArriveUnchanged) {
     PageWindow w;
     ASSERT_TRUE(w.Open(WebWindowKind::Chat, kChatPage));
