@@ -7,9 +7,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -23,10 +25,12 @@
 #include "platform/sound.h"
 #include "tests/messenger/ui/gui_util.h"
 #include "tests/messenger/ui/own_display.h"
+#include "tests/messenger/ui/x_window_state.h"
 
 namespace orvi {
 namespace {
 
+using test::NetWmStateOf;
 using test::PumpFor;
 using test::PumpUntil;
 
@@ -36,6 +40,8 @@ std::string OrgUser(int seq, const std::string& name) {
 std::string RoomLine(const std::string& id, const std::string& kind) {
     return id + "\b" + kind + "\b\bC\bhi\b20240101120000\b3\b1\bN\bY";
 }
+
+bool Has(const std::vector<std::string>& v, const char* s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
 // ---- the text cut ----
 
@@ -450,11 +456,23 @@ TEST_F(RingTest, ListOperations) {
     b->Destroy();
 }
 
-TEST_F(RingTest, PlacementBySlot) {
+TEST_F(RingTest, PlacementBySlotOnTopWithoutTaskbarEntryOrFocus) {
+    auto* other = new wxFrame(nullptr, wxID_ANY, "other", wxPoint(50, 50), wxSize(300, 200));
+    other->Show();
+    ASSERT_TRUE(PumpUntil([&] { return other->IsActive(); }, 3000));
     CRingingDlg* p = Add("S1");
     VOICE_LINK_DATA r = Ring("4001", "0101");
     p->ShowIncomingCall(r, 1, "");
     ASSERT_TRUE(PumpUntil([&] { return p->IsShownOnScreen(); }, 3000));
+    std::vector<std::string> state;
+    EXPECT_TRUE(PumpUntil([&] {
+        state = NetWmStateOf("S1");
+        return Has(state, "_NET_WM_STATE_SKIP_TASKBAR") && Has(state, "_NET_WM_STATE_ABOVE");
+    }, 3000));
+    PumpFor(200);
+    EXPECT_TRUE(other->IsActive());
+    EXPECT_FALSE(p->IsActive());
+    other->Destroy();
     const wxRect work = PrimaryWorkArea(EnumMonitors());
     ASSERT_EQ(p->GetSize(), wxSize(324, 243));
     EXPECT_TRUE(PumpUntil([&] { return p->GetScreenPosition() == PopupCornerPosition(work, p->GetSize()); }, 3000));
