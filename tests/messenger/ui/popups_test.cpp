@@ -4,6 +4,7 @@
 // Timers are manual (the tests fire the ticks); opacities go to a recorder.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include <sys/stat.h>
 
@@ -141,6 +142,26 @@ TEST_F(NoticeTest, KnownSenderShowsAtTheCornerWithoutTakingTheFocus) {
     for (int i = 0; i < 27; ++i) popup_->FireTimer(TIMER_ALERT_FADEIN);
     test::SaveScreenshot(test::GrabWindow(popup_), "noti_popup.png");
     other->Destroy();
+}
+
+TEST_F(NoticeTest, MouseMovesOverAndOutOfThePopUpChangeNothing) {
+    popup_->ShowNotice(5000, "hi", 7, 1, 900);
+    ASSERT_TRUE(PumpUntil([&] { return popup_->IsShownOnScreen(); }, 3000));
+    const wxPoint corner = PopupCornerPosition(PrimaryWorkArea(EnumMonitors()), popup_->GetSize());
+    ASSERT_TRUE(PumpUntil([&] { return popup_->GetScreenPosition() == corner; }, 3000));
+    popup_->FireTimer(TIMER_ALERT_FADEIN);
+    const auto timers = popup_->RunningTimers();
+    const auto alphas = alphas_[popup_];
+    wxUIActionSimulator sim;
+    const wxRect r = popup_->GetScreenRect();
+    for (const wxPoint& p : {r.GetTopLeft() + wxPoint(60, 50), r.GetTopLeft() + wxPoint(120, 70), wxPoint(10, 10)}) {
+        sim.MouseMove(p);
+        PumpFor(80);
+    }
+    EXPECT_EQ(popup_->RunningTimers(), timers);
+    EXPECT_EQ(alphas_[popup_], alphas);
+    EXPECT_EQ(popup_->Fader().Alpha(), 130);
+    EXPECT_EQ(popup_->GetScreenPosition(), corner);
 }
 
 TEST_F(NoticeTest, SenderAddedWhileWaitingShowsOnTheUiThread) {
