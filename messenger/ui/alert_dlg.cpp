@@ -144,6 +144,13 @@ void CPopupWindow::OnCustomPaint(wxDC& dc) {
     PaintFrame(dc);
 }
 
+bool CPopupWindow::OnPreKeyDown(wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    if (key != WXK_ESCAPE && key != WXK_RETURN && key != WXK_NUMPAD_ENTER) return false;
+    Close();
+    return true;
+}
+
 void CPopupWindow::BeginDrag(const wxPoint& clientPoint) {
     if (dragging_) return;
     anchor_ = clientPoint;

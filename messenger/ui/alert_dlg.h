@@ -76,7 +76,8 @@ protected:
     void BeginDrag(const wxPoint& clientPoint);
 
     void OnCustomPaint(wxDC& dc) override;
-    bool OnPreKeyDown(wxKeyEvent&) override { return false; }
+    // Enter and Escape close the pop-up as a dialog's OK and cancel would: it hides.
+    bool OnPreKeyDown(wxKeyEvent& e) override;
 
     void OnLeftDown(wxMouseEvent& e);
     void OnLeftUp(wxMouseEvent& e);

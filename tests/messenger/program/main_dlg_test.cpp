@@ -13,7 +13,6 @@
 #include "messenger/standin_windows.h"
 #include "messenger/ui/about_dlg.h"
 #include "messenger/ui/button_d.h"
-#include "platform/sound.h"
 #include "platform/window_link.h"
 #include "platform/worker.h"
 #include "tests/support/test_support.h"
@@ -106,36 +105,6 @@ TEST(MainDlg, TrayAboutCommandOpensTheAboutBox) {
     Workers().Reopen();
     unsetenv("ORVI_WEB_BASE");
     unsetenv("ORVI_PROGRAM_DIR");
-}
-
-TEST(MainDlg, MessagePopupShowsTheNoticeWithTheAlertSound) {
-    TempHome home;
-    setenv("ORVI_WEB_BASE", "http://127.0.0.1:9", 1);
-    setenv("ORVI_PROGRAM_DIR", ORVI_DIST_DIR, 1);
-    auto sound = std::make_shared<RecordingSoundPlayer>();
-    SetSoundPlayer(sound);
-    COrviAppCore app;
-    app.org.AddUserRecord("7\b홍길동\b\bStaff\bhello\bC01\b010\b100\bu@x\bX\b\bY", USER_LAYOUT_ORG, false);
-    NoWindows windows;
-    auto* dlg = new CMainDlg(app, windows, [] {});
-    ASSERT_TRUE(dlg->Open());
-    ASSERT_NE(dlg->NoticePopup(), nullptr);
-    EXPECT_FALSE(dlg->NoticePopup()->IsShown());
-    dlg->ShowMessagePopup("hello", 7, 1, 900);
-    EXPECT_TRUE(dlg->NoticePopup()->IsShown());
-    EXPECT_EQ(dlg->NoticePopup()->Title(), "홍길동님의 메시지");
-    EXPECT_EQ(dlg->NoticePopup()->DisplayMs(), app.options.NotiSec() * 1000 / 2);
-    ASSERT_EQ(sound->Started().size(), 1u);  // the sound plays, the call did not wait for it
-    EXPECT_TRUE(sound->Playing());
-    dlg->Stop();
-    dlg->Destroy();
-    PumpFor(50);
-    SetSoundPlayer(nullptr);
-    app.Shutdown();
-    Workers().StopAndJoinAll();
-    Workers().Reopen();
-    unsetenv("ORVI_PROGRAM_DIR");
-    unsetenv("ORVI_WEB_BASE");
 }
 
 // A desktop with a StatusNotifierWatcher (a private session bus with a test watcher): the

@@ -16,14 +16,17 @@
 #include <map>
 #include <sstream>
 
+#include "messenger/core/app/orvi_app_core.h"
 #include "messenger/core/persist/account_info.h"
 #include "messenger/core/stores/directory_stores.h"
 #include "messenger/core/stores/room_manager.h"
+#include "messenger/main_dlg.h"
 #include "messenger/ui/noti_dlg.h"
 #include "messenger/ui/ringing_dlg.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/sound.h"
+#include "platform/worker.h"
 #include "tests/messenger/ui/gui_util.h"
 #include "tests/messenger/ui/own_display.h"
 #include "tests/messenger/ui/x_window_state.h"
@@ -381,6 +384,17 @@ TEST_F(RingTest, ModeOHidesAfterTenSecondsModeNAtOnce) {
     EXPECT_FALSE(p->TimerRuns(TIMER_MISSED_CLOSE));
     EXPECT_EQ(list_.FindRingPopup("S12"), p);  // hidden, still listed
 
+    for (int key : {WXK_ESCAPE, WXK_RETURN}) {  // Enter and Escape hide it as well
+        p->ShowIncomingCall(r, 12, "");
+        ASSERT_TRUE(p->IsShown());
+        wxKeyEvent press(wxEVT_CHAR_HOOK);
+        press.m_keyCode = key;
+        press.SetEventObject(p);
+        p->ProcessWindowEvent(press);
+        EXPECT_FALSE(p->IsShown()) << key;
+        EXPECT_EQ(list_.FindRingPopup("S12"), p);
+    }
+
     mode_ = "N";
     p->ShowIncomingCall(r, 12, "");
     EXPECT_TRUE(p->IsShown());
@@ -524,6 +538,47 @@ TEST_F(PopupTest, SoftphoneStartWithoutAndWithTheProgram) {
     std::string args;
     std::getline(std::ifstream(marker), args);
     EXPECT_EQ(args, "ORVI");
+}
+
+// The owner window makes the pop-up and shows chat notices on it.
+class NoWindows : public IMessengerWindows {
+public:
+    int RunLoginDialog(const WindowHandle&) override { return IDCANCEL; }
+    void ShowLoginDialog() override {}
+    void CreateMainWindow(const WindowHandle&) override {}
+    void RestoreMainWindow() override {}
+    void DestroyMainWindow() override {}
+    void ShowAbout(const WindowHandle&) override {}
+};
+
+TEST(OwnerWindow, MessagePopupShowsTheNoticeWithTheAlertSound) {
+    test::TempHome home;
+    setenv("ORVI_WEB_BASE", "http://127.0.0.1:9", 1);
+    setenv("ORVI_PROGRAM_DIR", ORVI_DIST_DIR, 1);
+    auto sound = std::make_shared<RecordingSoundPlayer>();
+    SetSoundPlayer(sound);
+    COrviAppCore app;
+    app.org.AddUserRecord("7\b홍길동\b\bStaff\bhello\bC01\b010\b100\bu@x\bX\b\bY", USER_LAYOUT_ORG, false);
+    NoWindows windows;
+    auto* dlg = new CMainDlg(app, windows, [] {});
+    ASSERT_TRUE(dlg->Open());
+    ASSERT_NE(dlg->NoticePopup(), nullptr);
+    EXPECT_FALSE(dlg->NoticePopup()->IsShown());
+    dlg->ShowMessagePopup("hello", 7, 1, 900);
+    EXPECT_TRUE(dlg->NoticePopup()->IsShown());
+    EXPECT_EQ(dlg->NoticePopup()->Title(), "홍길동님의 메시지");
+    EXPECT_EQ(dlg->NoticePopup()->DisplayMs(), app.options.NotiSec() * 1000 / 2);
+    ASSERT_EQ(sound->Started().size(), 1u);  // the sound plays, the call did not wait for it
+    EXPECT_TRUE(sound->Playing());
+    dlg->Stop();
+    dlg->Destroy();
+    PumpFor(50);
+    SetSoundPlayer(nullptr);
+    app.Shutdown();
+    Workers().StopAndJoinAll();
+    Workers().Reopen();
+    unsetenv("ORVI_PROGRAM_DIR");
+    unsetenv("ORVI_WEB_BASE");
 }
 
 }  // namespace
