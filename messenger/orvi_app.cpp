@@ -42,6 +42,11 @@ bool COrviApp::OnInit() {
                            if (const int command = CMainDlg::CommandForMenuId(menuId))
                                controller_->OnWindowMessage(WM_COMMAND, command, 0);
                        }});
+    // The main window's new-message pop-up and the pop-up's click.
+    windows_->SetMessagePopup([this](const std::string& text, int sender, int flag, std::int64_t room) {
+        if (controller_) controller_->ShowMessagePopup(text, sender, flag, room);
+    });
+    controller_->SetNoticeClickTarget(windows_.get());
     if (!controller_->Open()) {
         // Another live window holds the controller's title: nothing starts.
         controller_->Destroy();

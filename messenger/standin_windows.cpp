@@ -24,7 +24,9 @@ int CStandInWindows::RunLoginDialog(const WindowHandle& controller) {
 void CStandInWindows::CreateMainWindow(const WindowHandle&) {
     if (main_) return;
     // Only DestroyMainWindow destroys it (closing the window hides it).
-    main_ = new COrviDlg(app_, MainWindowServices{}, MakeHookActivitySource);
+    MainWindowServices services;
+    services.popup = this;
+    main_ = new COrviDlg(app_, services, MakeHookActivitySource);
     main_->onAbout = [this] { ShowAbout(WindowHandle()); };
     main_->trayShown = tray_.shown;
     // Without a tray its menu's items stay reachable in the window's menu bar.
@@ -48,6 +50,29 @@ void CStandInWindows::DestroyMainWindow() {
     main_ = nullptr;
     w->DestroyMainWindow();
     w->Destroy();
+}
+
+void CStandInWindows::ShowMessagePopup(const std::string& text, int userSeq, int kind, std::int64_t roomId) {
+    if (popup_) popup_(text, userSeq, kind, roomId);
+}
+
+void CStandInWindows::FocusAndFlashMainWindow() {
+    if (!main_) return;
+    main_->Raise();
+    main_->SetFocus();
+    main_->FlashWindow(30);
+}
+
+bool CStandInWindows::ShowOrFlashChatWindow(std::int64_t roomId) {
+    IChatWindow* chat = main_ ? main_->Logic().FindChatDlgByRoom(roomId) : nullptr;
+    if (!chat) return false;
+    chat->ShowOrFlash(true);
+    return true;
+}
+
+void CStandInWindows::OpenChatWindow(const std::string& roomIdText, const std::string& kind,
+                                     const std::string& memberIds, int flag) {
+    if (main_) main_->Logic().OpenChatWindow(roomIdText, kind, memberIds, flag != 0);
 }
 
 void CStandInWindows::ShowAbout(const WindowHandle&) {

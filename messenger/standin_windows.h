@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "messenger/core/app/signin_controller.h"
+#include "messenger/ui/noti_dlg.h"
+#include "messenger/windows/message_popup_iface.h"
 
 class wxMenu;
 
@@ -16,7 +18,7 @@ namespace orvi {
 class COrviAppCore;
 class COrviDlg;
 
-class CStandInWindows : public IMessengerWindows {
+class CStandInWindows : public IMessengerWindows, public INoticeClickTarget, public IMessagePopup {
 public:
     explicit CStandInWindows(COrviAppCore& app);
     ~CStandInWindows() override;
@@ -29,6 +31,19 @@ public:
     void ShowAbout(const WindowHandle& controller) override;
     // The main window while it exists.
     COrviDlg* MainWindow() const { return main_; }
+
+    // The new-message pop-up the main window raises (the controller owns it).
+    void SetMessagePopup(std::function<void(const std::string&, int, int, std::int64_t)> show) {
+        popup_ = std::move(show);
+    }
+    void ShowMessagePopup(const std::string& text, int userSeq, int kind, std::int64_t roomId) override;
+
+    // A click on the pop-up, on the main window.
+    bool MainWindowExists() override { return main_ != nullptr; }
+    void FocusAndFlashMainWindow() override;
+    bool ShowOrFlashChatWindow(std::int64_t roomId) override;
+    void OpenChatWindow(const std::string& roomIdText, const std::string& kind, const std::string& memberIds,
+                        int flag) override;
 
     // The tray as the main window sees it: whether it is shown (closing the window hides
     // it there; without a tray the window minimises instead and carries the tray menu in
@@ -44,6 +59,7 @@ private:
     COrviAppCore& app_;
     Tray tray_;
     COrviDlg* main_ = nullptr;
+    std::function<void(const std::string&, int, int, std::int64_t)> popup_;
 };
 
 }  // namespace orvi

@@ -68,6 +68,10 @@ TEST(MainWindowGui, SignsInToAFilledPageThatFollowsTheServer) {
     app->options.SetAutoLogin(1);
     app->InitCore();
     CStandInWindows windows(*app);
+    std::vector<std::string> popups;
+    windows.SetMessagePopup([&](const std::string& text, int sender, int, std::int64_t room) {
+        popups.push_back(text + "|" + std::to_string(sender) + "|" + std::to_string(room));
+    });
     bool ended = false;
     auto* controller = new CMainDlg(*app, windows, [&] { ended = true; });
     ASSERT_TRUE(controller->Open());
@@ -123,6 +127,7 @@ TEST(MainWindowGui, SignsInToAFilledPageThatFollowsTheServer) {
     EXPECT_TRUE(PumpUntil([&] { return JsonText(page, badge) == std::to_string(unread + 1); }, 10000))
         << JsonText(page, badge);
     EXPECT_FALSE(JsonText(page, total).empty());
+    EXPECT_EQ(popups, std::vector<std::string>{"hello|" + std::to_string(writer) + "|" + std::to_string(roomId)});
     EXPECT_EQ(JsonText(page, "document.getElementById('loadingdiv').style.display"), "none");
     EXPECT_TRUE(SaveWindowShot(main, "main_window"));
 
