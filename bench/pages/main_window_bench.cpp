@@ -1,0 +1,228 @@
+// The main window's start on the real main page in a real web view, with the stores
+// holding a generated organisation: 10,000 users, 1,000 departments in the own company,
+// 500 buddies, 200 rooms. Measured until a read finds every buddy, room and tree node:
+// the page start (InitRun), a department reply of 1,000 users and a search reply of 2,000
+// users (each until the page shows them); and, as reference, the web view's own start with
+// the page load.
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "messenger/core/app/orvi_app_core.h"
+#include "messenger/core/protocol/commands.h"
+#include "messenger/core/protocol/packet.h"
+#include "messenger/windows/main_window_logic.h"
+#include "messenger/windows/web_browser.h"
+#include "platform/gui/wx_platform.h"
+#include "platform/message_box.h"
+
+namespace orvi {
+namespace {
+
+bool Pump(const std::function<bool()>& done, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    while (!done()) {
+        while (loop.Pending()) loop.Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class BenchHost : public IMainWindowHost, public MessageTarget {
+public:
+    ~BenchHost() override { DetachHandle(); }
+    LRESULT OnWindowMessage(unsigned, WPARAM, LPARAM) override { return 0; }
+    WindowHandle Handle() const override { return GetTargetHandle(); }
+    std::uint32_t Serial() const override { return 1; }
+    bool IsShown() const override { return true; }
+    void ShowMinimised() override {}
+    void FlashWindow(int) override {}
+    void CloseWindow() override {}
+    void StartTimer(int, int) override {}
+    void StopTimer(int) override {}
+    void PopupMenu(const MenuModel&, const int*, const int*) override {}
+    void ApplyTopMost(bool) override {}
+    void ToggleMaximise() override {}
+    void Minimise() override {}
+    void ShowAbout() override {}
+    void BeginBusy() override {}
+    void EndBusy() override {}
+    int OpenFolder(const std::string&) override { return 42; }
+};
+
+class IdleSource : public IActivitySource {
+public:
+    bool Start() override { return true; }
+    bool TakeActivity() override { return false; }
+    void Stop() override {}
+};
+
+std::string UserLine(int seq, int dept) {
+    return std::to_string(seq) + u8"\b사용자 " + std::to_string(seq) + u8"\b\b대리\b상태\bVARTO\b010-0000-0000\b2" +
+           std::to_string(seq % 1000) + "\bu@x\bX\b" + std::to_string(dept);
+}
+
+struct Org {
+    Org() {
+        app.account.SetSaveOnDestroy(false);
+        app.options.SetSaveOnDestroy(false);
+        app.account.SetUserSeq(1);
+        app.account.SetCompanyCode("VARTO");
+        app.account.SetDeptSeq(2);
+        app.companies.AddRecord(u8"VARTO\b바르토\bY");
+        app.org.AddDeptRecord(u8"1\b바르토\bVARTO\bR\b1\b0\b0\b0\bY");
+        for (int d = 2; d <= 1000; ++d)
+            app.org.AddDeptRecord(std::to_string(d) + u8"\b부서 " + std::to_string(d) + "\bVARTO\bD\b1\b" +
+                                  std::to_string(d <= 20 ? 1 : 2 + d % 19) + "\b" + std::to_string(d) + "\b1\bY");
+        for (int u = 1; u <= 10000; ++u) {
+            const int dept = u <= 1000 ? 2 : 2 + u % 999;
+            app.org.AddUserRecord(UserLine(u, dept), 0, false);
+            app.org.AddLinkRecord(std::to_string(dept) + "\b" + std::to_string(u) + "\bY\bY");
+        }
+        for (int b = 2; b <= 501; ++b) app.buddies.AddRecord(std::to_string(b) + "\bN\bY");
+        for (int r = 0; r < 200; ++r) {
+            auto room = app.rooms.AddRoomRecord(std::to_string(5000 + r) + u8"\bM\b방 " + std::to_string(r) +
+                                                    "\bC\bhi\b20261201\b3\b" + std::to_string(r % 5) + "\bY\bY",
+                                                false);
+            for (int m : {1, 2 + r, 300 + r}) room->AddMember(m);
+        }
+    }
+    COrviAppCore app;
+};
+
+struct MainPage {
+    explicit MainPage(Org& org) : logic(org.app, host_bridge(), host, {}, [] { return std::make_unique<IdleSource>(); }) {}
+    IPageBridge& host_bridge() {
+        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(270, 560));
+        browser = std::make_unique<CWebBrowser2>(WebWindowKind::Main);
+        browser->Create(frame, wxID_ANY, wxPoint(0, 0), frame->GetClientSize());
+        frame->Show();
+        browser->NavigateResource(163);
+        ok = Pump([&] { return browser->IsPageLoaded(); }, 20000);
+        return browser->Bridge();
+    }
+    ~MainPage() {
+        browser->Bridge().ReadPageJson("1");  // nothing queued is left when the view goes
+        browser.reset();
+        frame->Destroy();
+    }
+    int Count(const std::string& selector) {
+        const std::string n = browser->Bridge().ReadPageJson("document.querySelectorAll('" + selector + "').length");
+        return n.empty() ? -1 : std::atoi(n.c_str());
+    }
+    wxFrame* frame = nullptr;
+    std::unique_ptr<CWebBrowser2> browser;
+    bool ok = false;
+    BenchHost host;
+    CMainWindowLogic logic;
+};
+
+Org& TheOrg() {
+    static Org org;
+    return org;
+}
+
+void BM_PageLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        MainPage p(TheOrg());
+        if (!p.ok) return state.SkipWithError("page did not load");
+    }
+}
+
+void BM_InitRunUntilAllShown(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        MainPage p(TheOrg());
+        if (!p.ok) return state.SkipWithError("page did not load");
+        state.ResumeTiming();
+        p.logic.InitRun();
+        const bool all = p.Count("#friendList > *") == 500 && p.Count("#roomList [id^=ro_]") == 200 &&
+                         p.Count("#orgTree a") >= 1000;
+        state.PauseTiming();
+        if (!all) state.SkipWithError("not everything shown");
+        state.ResumeTiming();
+    }
+}
+
+// One reply as the server sends it: result packets while they fit, then the end.
+void DeliverSearchReply(CMainWindowLogic& logic, int tag, int first, int count) {
+    const std::string echo = "1;" + std::to_string(tag);
+    int u = first;
+    while (u < first + count) {
+        CNvPacket p(CMD_USER_SEARCH, SUB_USER_SEARCH_RESULTS);
+        p.AddString(echo);
+        while (u < first + count && p.AddString(std::to_string(u) + u8"\b사용자\b대리")) ++u;
+        p.Finish();
+        auto r = CNvPacket::FromBytes(p.Start(), static_cast<std::size_t>(p.FrameLength()));
+        logic.OnServerPacket(*r);
+    }
+    CNvPacket end(CMD_USER_SEARCH, SUB_USER_SEARCH_END);
+    end.AddString(echo);
+    end.Finish();
+    auto r = CNvPacket::FromBytes(end.Start(), static_cast<std::size_t>(end.FrameLength()));
+    logic.OnServerPacket(*r);
+}
+
+void BM_UserReplyUntilShown(benchmark::State& state) {
+    const int users = static_cast<int>(state.range(0));
+    MainPage p(TheOrg());
+    if (!p.ok) return state.SkipWithError("page did not load");
+    p.logic.InitRun();
+    for (auto _ : state) {
+        p.browser->Bridge().CallPageScript("InitUserListInfo", "");
+        DeliverSearchReply(p.logic, users == 1000 ? 2 : 0, 1, users);
+        if (p.Count("#orgSearch > *") < 0) state.SkipWithError("no user list");
+    }
+    state.SetItemsProcessed(state.iterations() * users);
+}
+
+BENCHMARK(BM_PageLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InitRunUntilAllShown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UserReplyUntilShown)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace orvi
+
+int main(int argc, char** argv) {
+    // The stores' owner reads the per-user settings: a folder of its own, never the user's.
+    char home[] = "/tmp/orvi-bench-XXXXXX";
+    if (!mkdtemp(home)) return 1;
+    for (const char* v : {"ORVI_CONFIG_DIR", "ORVI_DATA_DIR", "ORVI_CACHE_DIR", "ORVI_STATE_DIR", "ORVI_RUNTIME_DIR"})
+        setenv(v, home, 1);
+    setenv("ORVI_MESSAGING_PORT", "9", 1);
+    wxApp::SetInstance(new wxApp);
+    int wxArgc = 1;
+    char name[] = "main_window_bench";
+    char* wxArgv[] = {name, nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) {
+        std::fprintf(stderr, "main_window_bench: needs a display (run it under xvfb-run)\n");
+        return 0;
+    }
+    wxTheApp->CallOnInit();
+    orvi::InstallWxPlatform();
+    orvi::SetMessageBoxes(std::make_shared<orvi::MessageBoxRecorder>());
+    {
+        orvi::CPageSchemeHost scheme;
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    orvi::ShutdownWxPlatform();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
