@@ -22,6 +22,7 @@
 
 #include "platform/paths.h"
 #include "tools/devserver/devserver.h"
+#include "tools/devserver/web_contacts.h"
 #include "tools/devserver/web_pictures.h"
 
 namespace {
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     devserver::RegisterDirectoryRoutes(ctx);
     devserver::RegisterUpdateRoutes(ctx);
     devserver::RegisterPictureRoutes(ctx);
+    devserver::RegisterContactRoutes(ctx);
 
     if (c.webPort == 0) {
         ctx.webPort = web.bind_to_any_port(c.bind);

@@ -28,6 +28,7 @@
 
 #if __has_include("tools/devserver/msg_demo.h")
 #include "tools/devserver/msg_demo.h"
+#include "tools/devserver/web_contacts.h"
 #define ORVI_DEVSERVER_HAS_DEMO_MESSAGING 1
 #endif
 
@@ -415,6 +416,7 @@ void Session::HandleLogin(CNvPacket& packet) {
     }
     if (account.companyCode.empty()) account.companyCode = req.companyCode;
     if (account.token == 0) account.token = 700000 + id_;
+    IssueWebIdentity(account.userSeq, account.token);
 
     // Fields in their order; the ones the client does not read are 0.
     CNvPacket reply(orvi::CMD_LOGIN, orvi::SUB_LOGIN_ACCEPTED);
