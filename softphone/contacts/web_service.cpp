@@ -176,15 +176,28 @@ ReplyCheck CheckReply(std::string_view reply) {
     return out;
 }
 
-std::vector<ContactRecord> ReadContactList(const Json::Value& root) {
-    std::vector<ContactRecord> out;
+namespace {
+
+// The object elements of an array field, each read by fill.
+template <class Record, class Fill>
+std::vector<Record> ReadRecords(const Json::Value& root, const char* field, Fill fill) {
+    std::vector<Record> out;
     if (!root.isObject()) return out;
-    const Json::Value* list = FindField(root, "ContactList");
+    const Json::Value* list = FindField(root, field);
     if (!list || !list->isArray()) return out;
     out.reserve(list->size());
     for (const Json::Value& e : *list) {
         if (!e.isObject()) continue;
-        ContactRecord r;
+        out.emplace_back();
+        fill(e, out.back());
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<ContactRecord> ReadContactList(const Json::Value& root) {
+    return ReadRecords<ContactRecord>(root, "ContactList", [](const Json::Value& e, ContactRecord& r) {
         r.contactSeq = JsonText(e, "CONTACT_SEQ");
         r.profileImage = JsonText(e, "PROFILE_IMAGE");
         r.name = JsonText(e, "NAME");
@@ -193,20 +206,11 @@ std::vector<ContactRecord> ReadContactList(const Json::Value& root) {
         for (int i = 0; i < 5; ++i) r.numbers[i] = JsonText(e, kNumbers[i]);
         r.email = JsonText(e, "EMAIL");
         r.memo = JsonText(e, "MEMO");
-        out.push_back(std::move(r));
-    }
-    return out;
+    });
 }
 
 std::vector<CallLogRecord> ReadCallLog(const Json::Value& root) {
-    std::vector<CallLogRecord> out;
-    if (!root.isObject()) return out;
-    const Json::Value* list = FindField(root, "CallLog");
-    if (!list || !list->isArray()) return out;
-    out.reserve(list->size());
-    for (const Json::Value& e : *list) {
-        if (!e.isObject()) continue;
-        CallLogRecord r;
+    return ReadRecords<CallLogRecord>(root, "CallLog", [](const Json::Value& e, CallLogRecord& r) {
         r.callId = JsonText(e, "CALL_ID");
         r.callingDn = JsonText(e, "CALLING_DN");
         r.callingName = JsonText(e, "CALLING_NAME");
@@ -220,9 +224,7 @@ std::vector<CallLogRecord> ReadCallLog(const Json::Value& root) {
         r.callResult = JsonText(e, "CALL_RESULT");
         r.sendYn = JsonText(e, "SEND_YN");
         r.callLogSeq = JsonText(e, "CALL_LOG_SEQ");
-        out.push_back(std::move(r));
-    }
-    return out;
+    });
 }
 
 std::string PictureFileName(const std::string& url) {
