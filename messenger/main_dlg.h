@@ -63,6 +63,8 @@ public:
     // The pop-up (made by Open) and where its clicks go (the main window, once it exists).
     CNotiDlg* NoticePopup() const { return noti_; }
     void SetNoticeClickTarget(INoticeClickTarget* target);
+    // The own status as the tray tells it ("온라인", "자리비움"); the icon stays.
+    void SetStatusTip(const std::string& tip) { SetTrayTip(tip); }
 
 protected:
     void SetTrayTip(const std::string& tip) override;

@@ -47,6 +47,9 @@ bool COrviApp::OnInit() {
         if (controller_) controller_->ShowMessagePopup(text, sender, flag, room);
     });
     controller_->SetNoticeClickTarget(windows_.get());
+    windows_->SetTrayStatus([this](int, const std::string& tip) {
+        if (controller_) controller_->SetStatusTip(tip);
+    });
     if (!controller_->Open()) {
         // Another live window holds the controller's title: nothing starts.
         controller_->Destroy();

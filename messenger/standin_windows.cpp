@@ -28,6 +28,7 @@ void CStandInWindows::CreateMainWindow(const WindowHandle&) {
     services.popup = this;
     main_ = new COrviDlg(app_, services, MakeHookActivitySource);
     main_->onAbout = [this] { ShowAbout(WindowHandle()); };
+    main_->Logic().onTrayStatus = trayStatus_;
     main_->trayShown = tray_.shown;
     // Without a tray its menu's items stay reachable in the window's menu bar.
     if (!main_->TrayShown() && tray_.menu)

@@ -37,6 +37,8 @@ public:
         popup_ = std::move(show);
     }
     void ShowMessagePopup(const std::string& text, int userSeq, int kind, std::int64_t roomId) override;
+    // The tray's text for the own status (icon number, text) as the main window sets it.
+    void SetTrayStatus(std::function<void(int, const std::string&)> show) { trayStatus_ = std::move(show); }
 
     // A click on the pop-up, on the main window.
     bool MainWindowExists() override { return main_ != nullptr; }
@@ -60,6 +62,7 @@ private:
     Tray tray_;
     COrviDlg* main_ = nullptr;
     std::function<void(const std::string&, int, int, std::int64_t)> popup_;
+    std::function<void(int, const std::string&)> trayStatus_;
 };
 
 }  // namespace orvi

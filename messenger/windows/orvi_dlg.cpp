@@ -27,7 +27,6 @@ COrviDlg::COrviDlg(COrviAppCore& app, MainWindowServices services, ActivitySourc
       app_(app) {
     serial_ = RegisterLiveWindow(GetTargetHandle());
     logic_ = std::make_unique<CMainWindowLogic>(app_, browser_.Bridge(), *this, services, std::move(activity));
-    logic_->onTrayStatus = nullptr;
 
     const int w = DluToPixelsX(kTemplateW), h = DluToPixelsY(kTemplateH), band = DluToPixelsY(kBandH);
     // The band and the page keep the window's one-pixel border visible.

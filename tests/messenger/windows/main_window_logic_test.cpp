@@ -704,6 +704,8 @@ TEST(MainTimers, IdleMachine) {
     m.app().options.SetWayMin(10);
     m.app().options.SetCallSetting(2, "O");
     m.app().options.SetCallSetting(7, "0101234");
+    std::vector<std::string> tray;
+    m.logic->onTrayStatus = [&](int icon, const std::string& tip) { tray.push_back(std::to_string(icon) + tip); };
     auto ticks = [&](int n) {
         for (int i = 0; i < n; ++i) m.logic->OnTimer(TIMER_IDLE);
     };
@@ -725,6 +727,7 @@ TEST(MainTimers, IdleMachine) {
     ticks(1);
     EXPECT_EQ(m.app().account.StatusLetter(), "A");
     ASSERT_TRUE(m.WaitSent(CMD_PRESENCE, SUB_PRESENCE_SET, 3));
+    EXPECT_EQ(tray, (std::vector<std::string>{"289자리비움", "288온라인", "289자리비움"}));
     // Keep-alive carries the status.
     m.logic->OnTimer(TIMER_KEEPALIVE);
     ASSERT_TRUE(m.WaitSent(CMD_KEEPALIVE, SUB_KEEPALIVE_CLIENT, 1));
