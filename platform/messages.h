@@ -8,8 +8,9 @@
 //  - PostToWindow queues (message, wParam, lParam) for the UI thread and returns.
 //  - SendToWindow runs the window's handler on the UI thread and waits for it; from the
 //    UI thread itself it calls the handler directly. It returns false at once when the
-//    window is gone, when the window is destroyed while the caller waits, or when the UI
-//    dispatcher shuts down; a worker (platform/worker.h) also stops waiting when it is
+//    window is gone, when the window is destroyed while the caller waits (before its
+//    handler began; a handler that destroys its own window releases the caller when it
+//    returns), or when the UI dispatcher shuts down; a worker (platform/worker.h) also stops waiting when it is
 //    asked to stop before the handler began (the handler then never runs), so that the
 //    UI thread can stop and join the workers at exit.
 //

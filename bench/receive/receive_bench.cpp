@@ -7,6 +7,10 @@
 //                       the program sustains (goal 50,000/s).
 //  BM_PresenceAt1000/N  N notices at 1,000 a second: cpu_us_per_packet is the CPU of
 //                       this whole process per packet (goal at most 20 µs).
+//  BM_CoreAloneAt1000/N floor: the same notices with no main window, so the socket thread
+//                       reads and dispatches them without the hand-off to the UI thread.
+//  BM_UiRoundTripAt1000/N floor: a thread sends N messages to a window that does nothing,
+//                       1,000 a second (the platform's cost of one waiting send).
 //
 // Counters: packets_per_s, cpu_us_per_packet (user + system CPU of the process over the
 // run, divided by the packets). Run under xvfb-run; without DISPLAY it skips.
@@ -158,6 +162,80 @@ struct Session {
 };
 
 Session* g_session = nullptr;
+
+// The window that does nothing, for the round-trip floor.
+class IdleWindow : public orvi::MessageTarget {
+public:
+    ~IdleWindow() override { DetachHandle(); }
+    orvi::LRESULT OnWindowMessage(unsigned, orvi::WPARAM, orvi::LPARAM) override {
+        if (++seen == target && loop) loop->ScheduleExit();
+        return 0;
+    }
+    int seen = 0;
+    int target = -1;
+    wxEventLoopBase* loop = nullptr;
+};
+
+void BM_CoreAloneAt1000(benchmark::State& state) {
+    if (!g_session) {
+        state.SkipWithError("no signed-in session (DISPLAY, development server)");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    orvi::SetMainWindowHandle(orvi::WindowHandle());
+    double totalSeconds = 0, totalCpu = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const double c0 = CpuSeconds();
+        httplib::Client c("127.0.0.1", g_session->server.WebPort());
+        c.set_read_timeout(120, 0);
+        c.Post("/_test/demo/presence-burst?to=" + std::to_string(g_session->user) + "&count=" + std::to_string(count) +
+                   "&rate=1000",
+               "", "text/plain");
+        // The last notices are on their way: a little time for the socket thread.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const double c1 = CpuSeconds();
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        totalSeconds += seconds;
+        totalCpu += c1 - c0;
+    }
+    orvi::SetMainWindowHandle(g_session->window->GetTargetHandle());
+    state.counters["cpu_us_per_packet"] = totalCpu * 1e6 / (static_cast<double>(count) * state.iterations());
+}
+BENCHMARK(BM_CoreAloneAt1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_UiRoundTripAt1000(benchmark::State& state) {
+    if (!g_session) {
+        state.SkipWithError("no wx loop");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    double totalCpu = 0;
+    for (auto _ : state) {
+        IdleWindow w;
+        w.target = count;
+        wxGUIEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        w.loop = &loop;
+        const orvi::WindowHandle h = w.GetTargetHandle();
+        const auto t0 = Clock::now();
+        const double c0 = CpuSeconds();
+        std::thread sender([&] {
+            for (int i = 0; i < count; ++i) {
+                std::this_thread::sleep_until(t0 + std::chrono::microseconds(1000LL * i));
+                orvi::SendToWindow(h, orvi::WM_USER + 1);
+            }
+        });
+        loop.Run();
+        const double c1 = CpuSeconds();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        sender.join();
+        totalCpu += c1 - c0;
+    }
+    state.counters["cpu_us_per_packet"] = totalCpu * 1e6 / (static_cast<double>(count) * state.iterations());
+}
+BENCHMARK(BM_UiRoundTripAt1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void Run(benchmark::State& state, int rate) {
     if (!g_session) {
