@@ -19,6 +19,35 @@ namespace orvi {
 
 namespace {
 constexpr int kTemplateW = 180, kTemplateH = 300, kBandH = 20;
+
+// What the main window does with the softphone's records.
+class MainVoiceRecordHandler : public IVoiceRecordHandler {
+public:
+    MainVoiceRecordHandler(COrviAppCore& app, CRingPopupList& popups) : app_(app), popups_(popups) {}
+    std::string UserSeqText() const override { return app_.account.UserSeqText(); }
+    std::string SignInToken() const override { return app_.account.Token(); }
+    std::string Extension() const override { return OwnExtension(app_); }
+    void SendToSoftphone(const VOICE_LINK_DATA& record) override { SendVoiceCopyData(record); }
+    void ReloadContacts() override { app_.ReloadContacts(); }
+    void ForwardToServer(const VOICE_LINK_DATA& record) override { SendVoiceEventPacket(app_, record); }
+    // The first live pop-up in list order whose call is from the number; the others keep
+    // their places.
+    void CloseRingPopupFrom(const std::string& number) override {
+        for (int i = 0, n = popups_.GetCount(); i < n; ++i) {
+            CRingingDlg* p = popups_.At(i);
+            if (p && p->IsCallFrom(number)) {
+                popups_.RemoveRingPopup(p);
+                p->Hide();
+                p->Destroy();
+                return;
+            }
+        }
+    }
+
+private:
+    COrviAppCore& app_;
+    CRingPopupList& popups_;
+};
 }  // namespace
 
 COrviDlg::COrviDlg(COrviAppCore& app, MainWindowServices services, ActivitySourceFactory activity)
@@ -75,6 +104,7 @@ COrviDlg::COrviDlg(COrviAppCore& app, MainWindowServices services, ActivitySourc
     logic_->ApplyTopMost();
     LoadWindowRect(kRegMainRect);
     // Other programs (the softphone) find this window; while it exists it holds the name.
+    voiceLink_.SetOwner(GetTargetHandle());
     link_.Register(kMainWindowClass, kMainWindowTitle, GetTargetHandle());
 }
 
@@ -131,6 +161,13 @@ LRESULT COrviDlg::OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam
         case WM_SHARE_ROOM: logic_->OnShareRoom(static_cast<long long>(static_cast<std::int32_t>(wParam))); return 0;
         case WM_COMMAND: logic_->OnCommand(int(wParam & 0xFFFF)); return 0;
         case WM_CLOSE: CloseWindow(); return 0;
+        // A softphone record is copied and queued; it is handled from WM_VOICE_RECORD.
+        case WM_COPYDATA: voiceLink_.OnCopyData(reinterpret_cast<PCOPYDATASTRUCT>(lParam)); return 0;
+        case WM_VOICE_RECORD: {
+            MainVoiceRecordHandler handler(app_, ringPopups_);
+            voiceLink_.OnVoiceRecordMessage(handler);
+            return 0;
+        }
         default: return 0;
     }
 }

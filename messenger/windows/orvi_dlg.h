@@ -13,7 +13,9 @@
 
 #include "messenger/core/app/orvi_app_core.h"
 #include "messenger/ui/base_dlg.h"
+#include "messenger/ui/ringing_dlg.h"
 #include "messenger/windows/main_window_logic.h"
+#include "messenger/windows/voice_bridge.h"
 #include "messenger/windows/web_browser.h"
 #include "platform/window_link.h"
 
@@ -75,6 +77,9 @@ public:
     void SetFallbackMenu(wxMenu* menu, std::function<void(int menuId)> command);
     // Saves of the window rectangle so far (tests).
     int RectSaves() const { return rectSaves_; }
+    // The softphone link's end: its inbox and last record; the open call pop-ups.
+    CVoiceLinkEnd& VoiceLink() { return voiceLink_; }
+    CRingPopupList& RingPopups() { return ringPopups_; }
 
 protected:
     void OnCustomPaint(wxDC& dc) override;
@@ -92,6 +97,8 @@ private:
     CWebBrowser2 browser_{WebWindowKind::Main};
     std::unique_ptr<CMainWindowLogic> logic_;
     WindowLinkEndpoint link_;
+    CVoiceLinkEnd voiceLink_;
+    CRingPopupList ringPopups_;
     std::uint32_t serial_ = 0;
     std::map<int, std::unique_ptr<wxTimer>> timers_;
     wxBitmap title_;
