@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -65,12 +67,16 @@ protected:
     }
     // Sends from another thread while the UI thread pumps, as the other program would.
     bool SendFromPeer(const std::string& cls, const std::string& title, const VOICE_LINK_DATA& r) {
-        bool sent = false, done = false;
+        return OnWorker([&] { return SendVoiceLinkRecord(cls, title, r); });
+    }
+    bool OnWorker(const std::function<bool()>& send) {
+        bool sent = false;
+        std::atomic<bool> done{false};
         std::thread peer([&] {
-            sent = SendVoiceLinkRecord(cls, title, r);
+            sent = send();
             done = true;
         });
-        ui->RunUntil([&] { return done; }, 10000);
+        ui->RunUntil([&] { return done.load(); }, 10000);
         peer.join();
         return sent;
     }
@@ -113,14 +119,7 @@ TEST_F(VoiceBridgeTest, RecordsCrossTheRealLinkBothWaysByteForByte) {
     VOICE_LINK_DATA out = MakeVoiceRecord(kVoiceLinkFromMessenger, "R");
     SetVoiceField(out.sVal4, "/tmp/orvi_profile/12_a.jpg");
     SetVoiceField(out.phonenum, "2301");
-    bool sent = false, done = false;
-    std::thread t([&] {
-        sent = SendVoiceCopyData(out);
-        done = true;
-    });
-    ui->RunUntil([&] { return done; }, 10000);
-    t.join();
-    EXPECT_TRUE(sent);
+    EXPECT_TRUE(OnWorker([&] { return SendVoiceCopyData(out); }));
     ASSERT_EQ(fakeSoftphone.copies.size(), 1u);
     const std::string& bytes = fakeSoftphone.copies[0];
     ASSERT_EQ(bytes.size(), kVoiceLinkRecordSize);
@@ -133,14 +132,7 @@ TEST_F(VoiceBridgeTest, RecordsCrossTheRealLinkBothWaysByteForByte) {
 
     // No softphone window: nothing is sent, and the send says so.
     softphone.Unregister();
-    done = false;
-    std::thread t2([&] {
-        sent = SendVoiceCopyData(out);
-        done = true;
-    });
-    ui->RunUntil([&] { return done; }, 10000);
-    t2.join();
-    EXPECT_FALSE(sent);
+    EXPECT_FALSE(OnWorker([&] { return SendVoiceCopyData(out); }));
 }
 
 TEST_F(VoiceBridgeTest, OnlyFullSoftphoneRecordsWithDwData1AreTaken) {
