@@ -15,6 +15,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/archive_entry.h"
 #include "platform/paths.h"
 #include "updater/updater_texts.h"
 #include "updater/zip_archive.h"
@@ -40,16 +41,7 @@ std::vector<std::string> SplitPath(const std::string& rel) {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-std::string RealPath(const std::string& path) {
-    char buf[PATH_MAX];
-    if (!::realpath(path.c_str(), buf)) return std::string();
-    return buf;
-}
-
-bool IsInside(const std::string& root, const std::string& path) {
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            (root == "/" || path[root.size()] == '/'));
-}
+using orvi::RealPathOf;
 
 // A stored name made fit to show: control characters become "?".
 std::string Printable(const std::string& name) {
@@ -60,26 +52,6 @@ std::string Printable(const std::string& name) {
 
 std::string SysError(const std::string& what, const std::string& path, int err) {
     return what + ": " + path + " (" + std::strerror(err) + ")";
-}
-
-// True when every existing folder on the way to root/rel (and root/rel itself, for a
-// folder entry) lies inside root once links are followed.
-bool ResolvesInside(const std::string& root, const std::string& rel, bool isDirectory) {
-    std::vector<std::string> parts = SplitPath(rel);
-    std::string cur = root;
-    const std::size_t walk = isDirectory ? parts.size() : parts.size() - 1;
-    for (std::size_t i = 0; i < walk; ++i) {
-        std::string next = cur + "/" + parts[i];
-        struct stat st;
-        if (::lstat(next.c_str(), &st) != 0) return true;  // the rest will be made here, inside
-        if (S_ISLNK(st.st_mode)) {
-            std::string target = RealPath(next);
-            if (target.empty() || !IsInside(root, target)) return false;
-            next = target;
-        }
-        cur = next;
-    }
-    return true;
 }
 
 struct Planned {
@@ -129,13 +101,11 @@ private:
         for (std::size_t i = 0; i < zip_entries_.size(); ++i) {
             const ZipEntry& e = zip_entries_[i];
             std::string rel;
-            bool fine = !e.nameHasNul && !e.isSymlink && CheckEntryName(e.name, &rel);
-            if (fine && rel.empty() && !e.isDirectory) fine = false;
+            bool fine = orvi::CheckArchiveEntry(root_, {e.name, e.nameHasNul, e.isSymlink, e.isDirectory}, &rel);
             if (fine && !rel.empty()) {
                 const std::string first = SplitPath(rel).front();
                 if (StartsWith(first, kStagingPrefix) || StartsWith(first, kBackupPrefix)) fine = false;
             }
-            if (fine && !rel.empty()) fine = ResolvesInside(root_, rel, e.isDirectory);
             if (!fine) {
                 Fail(std::string(kTextRefusedEntry) + "\n" + Printable(e.name));
                 return false;
@@ -366,33 +336,9 @@ private:
 
 }  // namespace
 
-bool CheckEntryName(const std::string& stored, std::string* relative) {
-    const std::string name = ToSlashes(stored);
-    if (name.empty() || name[0] == '/') return false;
-    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return false;
-    std::string out;
-    std::string part;
-    auto take = [&]() -> bool {
-        if (part == "..") return false;
-        if (!part.empty() && part != ".") out += (out.empty() ? "" : "/") + part;
-        part.clear();
-        return true;
-    };
-    for (char ch : name) {
-        if (ch == '/') {
-            if (!take()) return false;
-        } else {
-            part += ch;
-        }
-    }
-    if (!take()) return false;
-    if (relative) *relative = out;
-    return true;
-}
-
 InstallResult InstallPackage(const std::string& packagePath, const std::string& programDir,
                              const std::function<bool()>& stop) {
-    const std::string root = RealPath(programDir);
+    const std::string root = RealPathOf(programDir);
     if (root.empty()) {
         InstallResult r;
         r.message = SysError(kTextNoProgramFolder, programDir, errno);

@@ -10,13 +10,18 @@
 #include <functional>
 #include <string>
 
+#include "platform/archive_entry.h"
+
 namespace orvi::updater {
 
 // Checks a stored entry name. Backslashes become separators first; then an absolute
 // path, a drive letter, a ".." component or an empty name is refused. On success
 // *relative holds the cleaned relative path ("." and empty components dropped; empty
 // for an entry that names the folder itself).
-bool CheckEntryName(const std::string& stored, std::string* relative);
+// (The check the messenger's folder packages pass too.)
+inline bool CheckEntryName(const std::string& stored, std::string* relative) {
+    return orvi::CheckArchiveEntryName(stored, relative);
+}
 
 struct InstallResult {
     bool ok = false;
