@@ -9,9 +9,7 @@
 
 namespace orvi {
 
-namespace {
-
-std::vector<std::string> SplitPath(const std::string& rel) {
+std::vector<std::string> SplitArchivePath(const std::string& rel) {
     std::vector<std::string> parts;
     std::string cur;
     for (char ch : rel) {
@@ -25,8 +23,6 @@ std::vector<std::string> SplitPath(const std::string& rel) {
     if (!cur.empty()) parts.push_back(cur);
     return parts;
 }
-
-}  // namespace
 
 std::string RealPathOf(const std::string& path) {
     char buf[PATH_MAX];
@@ -66,7 +62,7 @@ bool CheckArchiveEntryName(const std::string& stored, std::string* relative) {
 }
 
 bool ArchiveEntryResolvesInside(const std::string& root, const std::string& rel, bool isDirectory) {
-    std::vector<std::string> parts = SplitPath(rel);
+    std::vector<std::string> parts = SplitArchivePath(rel);
     if (parts.empty()) return true;
     std::string cur = root;
     const std::size_t walk = isDirectory ? parts.size() : parts.size() - 1;

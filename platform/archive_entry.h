@@ -4,6 +4,7 @@
 // received folder package: a hostile entry refuses the whole archive.
 
 #include <string>
+#include <vector>
 
 namespace orvi {
 
@@ -28,6 +29,9 @@ struct ArchiveEntryFacts {
 // the name, no link, a clean relative name (the folder itself only for a folder entry),
 // and nothing on its way leading out of root through a link. *relative as above.
 bool CheckArchiveEntry(const std::string& root, const ArchiveEntryFacts& entry, std::string* relative);
+
+// The non-empty components of a path with '/' separators.
+std::vector<std::string> SplitArchivePath(const std::string& rel);
 
 // The canonical absolute path of an existing path (links resolved), empty when it fails.
 std::string RealPathOf(const std::string& path);

@@ -24,21 +24,6 @@ namespace orvi::updater {
 
 namespace {
 
-std::vector<std::string> SplitPath(const std::string& rel) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char ch : rel) {
-        if (ch == '/') {
-            if (!cur.empty()) parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += ch;
-        }
-    }
-    if (!cur.empty()) parts.push_back(cur);
-    return parts;
-}
-
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 using orvi::RealPathOf;
@@ -103,7 +88,7 @@ private:
             std::string rel;
             bool fine = orvi::CheckArchiveEntry(root_, {e.name, e.nameHasNul, e.isSymlink, e.isDirectory}, &rel);
             if (fine && !rel.empty()) {
-                const std::string first = SplitPath(rel).front();
+                const std::string first = orvi::SplitArchivePath(rel).front();
                 if (StartsWith(first, kStagingPrefix) || StartsWith(first, kBackupPrefix)) fine = false;
             }
             if (!fine) {
@@ -217,7 +202,7 @@ private:
 
     // Makes the folders on the way to root/rel (rel included when last is true).
     bool EnsureFolders(const std::string& rel, bool last, unsigned mode) {
-        std::vector<std::string> parts = SplitPath(rel);
+        std::vector<std::string> parts = orvi::SplitArchivePath(rel);
         if (!last && !parts.empty()) parts.pop_back();
         std::string cur = root_;
         for (const std::string& part : parts) {

@@ -108,6 +108,18 @@ void WriteRawArchive(const std::string& path, const std::vector<RawEntry>& entri
     zipClose(z, nullptr);
 }
 
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
 std::vector<std::string> TreeOf(const std::string& root) {
     std::vector<std::string> out;
     if (!fs::exists(root)) return out;
@@ -152,15 +164,7 @@ TEST(Zdr, RoundTripRecreatesFilesAndTimes) {
     Write(t / "src/Report/a.txt", "alpha");
     Write(t / "src/Report/sub/b.txt", std::string(100000, 'x') + "end");
     fs::create_directories(t / "src/Report/empty");
-    std::tm tm{};
-    tm.tm_year = 119;  // 2019-03-04 05:06:08 local
-    tm.tm_mon = 2;
-    tm.tm_mday = 4;
-    tm.tm_hour = 5;
-    tm.tm_min = 6;
-    tm.tm_sec = 8;
-    tm.tm_isdst = -1;
-    const std::time_t when = std::mktime(&tm);
+    const std::time_t when = LocalTime(2019, 3, 4, 5, 6, 8);
     struct timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (t / "src/Report/sub/b.txt").c_str(), times, 0), 0);
 
@@ -284,15 +288,8 @@ TEST(Zdr, EnsureFolderPathAndDosTime) {
     // 2021-06-15 10:30:00 local: date ((41 << 9) | (6 << 5) | 15), time ((10 << 11) | (30 << 5)).
     const std::uint32_t dos = ((41u << 9 | 6u << 5 | 15u) << 16) | (10u << 11 | 30u << 5);
     ASSERT_TRUE(ApplyDosTimeToFile(t / "file", dos));
-    std::tm tm{};
-    tm.tm_year = 121;
-    tm.tm_mon = 5;
-    tm.tm_mday = 15;
-    tm.tm_hour = 10;
-    tm.tm_min = 30;
-    tm.tm_isdst = -1;
     struct stat st;
     ASSERT_EQ(::stat((t / "file").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtime, std::mktime(&tm));
+    EXPECT_EQ(st.st_mtime, LocalTime(2021, 6, 15, 10, 30, 0));
     EXPECT_FALSE(ApplyDosTimeToFile(t / "missing", dos));
 }
