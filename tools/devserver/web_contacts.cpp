@@ -339,7 +339,8 @@ void Serve(DevContext* ctx, const httplib::Request& req, httplib::Response& res,
             reply = Status("400", "요청이 올바르지 않습니다");
         } else if (!s.identities.count({userText, token})) {
             reply = Status("401", "인증 정보가 올바르지 않습니다");
-        } else {
+        } else if (mode.empty() || mode == "slow") {
+            // A switched reply stands for a server that failed: nothing changes.
             reply = handler(*ctx, req, BookOf(*ctx, user), user);
         }
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "softphone/contacts/call_history.h"
 #include "softphone/core/dial_logic.h"
 #include "tests/softphone/contacts/contacts_fixture.h"
 
@@ -236,6 +237,33 @@ TEST_F(WebServiceTest, HistoryDeleteSendsTheSequenceNumber) {
     EXPECT_NE(LastTarget().find("&p_call_log_seq=" + calls[0].callLogSeq), std::string::npos);
     EXPECT_EQ(ReadCallLog(CheckReply(svc.RequestCallHistory()).root).size(), calls.size() - 1);
     EXPECT_EQ(CheckReply(svc.RequestDeleteCallHistory(calls[0].callLogSeq)).status, ReplyCheck::kRefused);
+}
+
+TEST_F(WebServiceTest, HistoryDeleteGoesOnlyAfterTheServerAgrees) {
+    const WebService svc = Service();
+    CallHistoryBook book;
+    book.Load(ReadCallLog(CheckReply(svc.RequestCallHistory()).root));
+    ASSERT_GE(book.Records().size(), 2u);
+    const std::size_t n = book.Records().size();
+    const std::string first = book.Records()[0].callLogSeq;
+    std::string message;
+
+    // A reply that is not JSON: the parse-failure text, the row stays.
+    Post("/_test/contacts/mode?reply=nonjson&count=1");
+    EXPECT_FALSE(DeleteHistoryEntry(svc, book, first, "0", "Failed to parse configuration\n", message));
+    EXPECT_EQ(message, "Failed to parse configuration\n");
+    EXPECT_EQ(book.Records().size(), n);
+
+    // A refusal: its message, the row stays.
+    EXPECT_FALSE(DeleteHistoryEntry(Service("1", "bad"), book, first, "0", "parse", message));
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(book.Records().size(), n);
+
+    ASSERT_TRUE(DeleteHistoryEntry(svc, book, first, "0", "parse", message)) << message;
+    EXPECT_NE(LastTarget().find("&p_call_log_seq=" + first), std::string::npos);
+    EXPECT_EQ(book.Records().size(), n - 1);
+    EXPECT_EQ(book.Entries().size(), n - 1);
+    EXPECT_EQ(ReadCallLog(CheckReply(svc.RequestCallHistory()).root).size(), n - 1);
 }
 
 TEST_F(WebServiceTest, ServerSwitchesReachTheCheck) {
