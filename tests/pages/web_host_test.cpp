@@ -283,8 +283,8 @@ TEST_F(WebHostTest, RightClickGivesScreenPointAndElementWithoutMenu) {
     w.Run("window.moved=0;document.addEventListener('mousemove',function(e){if(e.clientX===150&&e.clientY===140)window.moved=1;});");
     PumpFor(100);
     const wxPoint target = w.Browser().GetView()->ClientToScreen(wxPoint(150, 140));
-    // Other window tests share the display and may move the pointer or cover the window
-    // meanwhile: each try raises the window, puts the pointer back, waits until the page saw it arrive, then clicks.
+    // The group has its display to itself; still, each try raises the window, puts the
+    // pointer there, waits until the page saw it arrive, then clicks.
     wxUIActionSimulator sim;
     auto got = [&](unsigned message) {
         for (const auto& m : w.messages)

@@ -19,6 +19,10 @@ public:
 };
 }  // namespace
 
+namespace {
+constexpr int kPumpBatch = 64;
+}  // namespace
+
 bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     wxEventLoopBase* active = wxEventLoopBase::GetActive();
@@ -30,11 +34,17 @@ bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
         active = own.get();
     }
     for (;;) {
-        while (active->Pending()) active->Dispatch();
+        // A bounded batch: a window that repaints without end keeps the queue from ever
+        // running dry, and the condition and the time must still be looked at.
+        int dispatched = 0;
+        while (dispatched < kPumpBatch && active->Pending()) {
+            active->Dispatch();
+            ++dispatched;
+        }
         if (wxTheApp) wxTheApp->ProcessPendingEvents();
         if (pred && pred()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return pred && pred();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (dispatched < kPumpBatch) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

@@ -8,7 +8,7 @@
 #include "messenger/ui/draw_helpers.h"
 #include "messenger/ui/ui_util.h"
 #include "tests/messenger/ui/gui_util.h"
-#include "tests/messenger/ui/own_display.h"
+#include "tests/support/own_display.h"
 
 namespace orvi {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "messenger/ui/draw_helpers.h"
 #include "platform/paths.h"
-#include "tests/messenger/ui/own_display.h"
+#include "tests/support/own_display.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wx_test_support.h"
 

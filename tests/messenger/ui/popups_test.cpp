@@ -28,7 +28,7 @@
 #include "platform/sound.h"
 #include "platform/worker.h"
 #include "tests/messenger/ui/gui_util.h"
-#include "tests/messenger/ui/own_display.h"
+#include "tests/support/own_display.h"
 #include "tests/messenger/ui/x_window_state.h"
 
 namespace orvi {

@@ -13,7 +13,7 @@
 #include "messenger/ui/base_dlg.h"
 #include "messenger/ui/monitors.h"
 #include "tests/messenger/ui/gui_util.h"
-#include "tests/messenger/ui/own_display.h"
+#include "tests/support/own_display.h"
 
 
 namespace orvi {

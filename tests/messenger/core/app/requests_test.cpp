@@ -95,6 +95,9 @@ TEST(SendPath, PacketsWhileDownAreDroppedAndStartAConnect) {
     EXPECT_FALSE(f.app->SendPacket(std::move(keepAlive)));
     EXPECT_TRUE(f.boxes->Texts().empty());
     ASSERT_TRUE(f.Pump([&] { return f.app->IsConnected(); }));
+    // The messenger counts as connected once the handshake is done, which may be before
+    // the peer has taken the connection: its hello shows the peer holds it to drop.
+    ASSERT_GE(f.peer.WaitFor(CMD_HELLO, SUB_HELLO_REQUEST), 0);
     EXPECT_EQ(f.peer.Count(CMD_KEEPALIVE, SUB_KEEPALIVE_CLIENT), 0);
 
     f.peer.Drop();

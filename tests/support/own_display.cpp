@@ -1,7 +1,7 @@
 // A display of the test program's own: its own Xvfb and, when asked, openbox on it.
 // Tests that move the pointer or type keys, or that need a window manager, run there,
 // so that they neither disturb nor see the tests that share the suite's display.
-#include "tests/messenger/ui/own_display.h"
+#include "tests/support/own_display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
