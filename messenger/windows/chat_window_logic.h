@@ -1,0 +1,167 @@
+#pragma once
+// The chat window's behaviour without the toolkit: the page's navigations and commands,
+// the page start, the room's events with paging, unread counts and read marks, and
+// sending (long texts in pieces, stickers, the first message creating the room). The
+// window around it reaches its page only through the page bridge; tests drive it with
+// the recording bridge, real stores and a fake host.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "messenger/core/stores/data_obj.h"
+#include "messenger/core/stores/directory_stores.h"
+#include "messenger/core/stores/ptr_array.h"
+#include "messenger/core/stores/room_manager.h"
+#include "messenger/windows/page_bridge.h"
+
+namespace orvi {
+
+class CNvPacket;
+
+// What the logic asks of its window and of the program around it.
+class IChatWindowHost {
+public:
+    virtual ~IChatWindowHost() = default;
+    // WM_CLOSE posted (runs after the handler) or sent (the window closes now; it is
+    // destroyed once the handler has returned).
+    virtual void PostClose() = 0;
+    virtual void SendClose() = 0;
+    // Activated and not minimised.
+    virtual bool IsActive() const = 0;
+    virtual void ShowOrFlash(bool show) = 0;
+    virtual void ShowMessage(const std::string& text) = 0;
+    // The link to the server; Reconnect starts a connection attempt.
+    virtual bool IsConnected() const = 0;
+    virtual void Reconnect() = 0;
+    // Takes ownership; false when it was not sent.
+    virtual bool SendPacket(std::unique_ptr<CNvPacket> packet) = 0;
+    // The main page's unread count of the room becomes 0.
+    virtual void ResetRoomReadCount(std::int64_t roomId) = 0;
+    // The room's record asked for again (refresh).
+    virtual void RequestRoomInfo(const std::string& roomIdText) = 0;
+    // A command the chat page does not know: the main window's dispatcher.
+    virtual void ForwardCommand(const CStringArray& args) = 0;
+    // The window's title and members from the stores.
+    virtual void RefreshRoomInfo() = 0;
+};
+
+// What the page start hands the page (setInfo's nine texts).
+struct ChatPageInfo {
+    std::string productType, token, webRoot, mainUrl, imagesUrl, profileRoot, downloadUrl;
+    std::string moreInfo = "PHONE";
+};
+
+// Long texts go out in pieces of this many UTF-16 units; a sticker message carries at
+// most kStickerTextLimit units of text.
+inline constexpr std::size_t kChatPieceUnits = 1000;
+inline constexpr std::size_t kStickerTextLimit = 500;
+inline constexpr int kEventPageSize = 50;
+inline constexpr std::size_t kFavouriteStickerMax = 12;
+
+// The text cut into pieces of at most `units` UTF-16 units, in order; a piece never ends
+// between the halves of a surrogate pair (it ends one unit earlier). Empty for "".
+std::vector<std::string> SplitChatPieces(const std::string& text, std::size_t units = kChatPieceUnits);
+// The UTF-16 length of a UTF-8 text.
+std::size_t Utf16Length(const std::string& text);
+// U+0007, U+0008, U+0009, U+000B and U+000C each become a space.
+std::string CleanChatText(std::string text);
+// A JSON string value's inside: quotation mark, backslash and control characters escaped.
+std::string EscapeJsonText(const std::string& text);
+// The sticker message's content, exactly {"name":"..", "file":"..", "chat":".."}.
+std::string MakeStickerContent(const std::string& name, const std::string& number, const std::string& text);
+
+// The favourite stickers: numbers and names index for index, newest first.
+struct FavouriteStickers {
+    std::vector<std::string> numbers;
+    std::vector<std::string> names;
+    // The sticker moves to the front (once, at most 12 kept). Lists of unequal length
+    // are both emptied instead; false then.
+    bool Use(const std::string& number, const std::string& name);
+};
+
+enum class ChatNavigation { Load, Cancel, CancelDrop, CancelCommand };
+// The decision for a navigation of the chat page; a command's pieces in *pieces, a dropped
+// path is the URL itself.
+ChatNavigation ClassifyChatNavigation(const std::string& url, CStringArray* pieces);
+
+class CChatWindowLogic {
+public:
+    struct Deps {
+        IPageBridge& page;
+        IChatWindowHost& host;
+        COrgManger& org;
+        CCompManger& companies;
+        CRoomManager& rooms;
+        FavouriteStickers& favourites;
+        int ownSeq = 0;
+        bool orgMode = true;  // senders missing from the store are asked for again
+    };
+    CChatWindowLogic(Deps deps, std::uint32_t serial);
+
+    // The room (0: not created yet), its kind and its member ids (U+0008 or ',' text).
+    void SetRoom(std::int64_t roomId, const std::string& kind, const std::string& memberIds);
+    std::int64_t RoomId() const { return roomId_; }
+    const std::string& RoomKind() const { return kind_; }
+    const CNvUIntArray& MemberIds() const { return members_; }
+    std::uint32_t Serial() const { return serial_; }
+
+    // True when the navigation is cancelled.
+    bool OnBeforeNavigate(const std::string& url);
+    void OnPageCommand(const CStringArray& args);
+    void InitRun(const ChatPageInfo& info);
+    void SetPageInfo(ChatPageInfo info) { info_ = std::move(info); }
+
+    // A lent packet of the room (CMD_ROOM or CMD_CHAT).
+    void OnRoomPacket(CNvPacket& packet);
+    void RequestEventList();
+    void SendReadMark();
+    void RefreshUnreadCounts();
+    void DropEventsBelow(int bound);
+
+    // The send button / Enter with the input's text. True when the input is to be emptied.
+    bool OnSend(const std::string& inputText);
+    void SendChat(const std::string& content, const std::string& kind);
+    bool CheckCanSend();
+
+    // Dropped paths (the page's file drop); the frame's upload path takes them.
+    std::function<void(const std::string& path)> onDrop;
+
+    // State for tests and the window.
+    int MinSeq() const { return minSeq_; }
+    int MaxSeq() const { return maxSeq_; }
+    int PagingBound() const { return bound_; }
+    const std::vector<std::shared_ptr<CEventObj>>& Events() const { return events_; }
+    const std::string& StickerNumber() const { return stickerNumber_; }
+    std::size_t PendingCount() const { return pending_.size(); }
+
+private:
+    void OnChatReply(CNvPacket& p);
+    void OnRoomReply(CNvPacket& p);
+    void AddEventRecord(const std::string& record);
+    bool InsertEvent(std::shared_ptr<CEventObj> ev);
+    void ShowEvents();
+    void AddEventToPage(const CEventObj& ev, bool atEnd);
+    void DeleteEvent(int number);
+    void AddUnresolved(int seq);
+    std::string RoomIdText() const { return std::to_string(roomId_); }
+
+    Deps d_;
+    std::uint32_t serial_;
+    std::int64_t roomId_ = 0;
+    std::string kind_;
+    CNvUIntArray members_;
+    ChatPageInfo info_;
+    std::vector<std::shared_ptr<CEventObj>> events_;  // ascending by number
+    int minSeq_ = 0, maxSeq_ = 0, bound_ = 0;
+    std::vector<int> unresolved_;
+    std::string stickerNumber_, stickerName_;
+    // Messages waiting for the room to be created, in order; one create request is out.
+    std::deque<std::pair<std::string, std::string>> pending_;
+    bool createInFlight_ = false;
+};
+
+}  // namespace orvi
