@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "messenger/core/protocol/commands.h"
 #include "messenger/core/protocol/packet.h"
 #include "messenger/windows/directory_push.h"
 #include "messenger/windows/main_window_logic.h"
@@ -12,8 +13,6 @@
 namespace orvi {
 
 namespace {
-constexpr std::uint16_t kCmdRoom = 10;
-constexpr std::uint16_t kCmdChat = 20;
 constexpr char kSep = '\b';
 
 std::string Join(std::initializer_list<std::string> parts) {
@@ -195,7 +194,7 @@ void CChatWindowLogic::RequestEventList() {
         events_.clear();
         maxSeq_ = 0;
     }
-    auto p = std::make_unique<CNvPacket>(kCmdChat, 1);
+    auto p = std::make_unique<CNvPacket>(CMD_CHAT, SUB_CHAT_EVENTS);
     p->AddString(RoomIdText());
     p->AddInt(bound_);
     p->Finish();
@@ -207,21 +206,21 @@ void CChatWindowLogic::OnRoomPacket(CNvPacket& packet) {
         d_.host.ShowMessage("ROOM ID NOT FOUND");
         return;
     }
-    if (packet.Command() == kCmdRoom) OnRoomReply(packet);
-    else if (packet.Command() == kCmdChat) OnChatReply(packet);
+    if (packet.Command() == CMD_ROOM) OnRoomReply(packet);
+    else if (packet.Command() == CMD_CHAT) OnChatReply(packet);
 }
 
 void CChatWindowLogic::OnChatReply(CNvPacket& p) {
     switch (p.SubCode()) {
-        case 2:
+        case SUB_CHAT_EVENT_LIST:
             for (int i = 1; i < p.GetFieldCount(); ++i) AddEventRecord(p.GetString(i));
             break;
-        case 3:
+        case SUB_CHAT_EVENT_LIST_END:
             ShowEvents();
             SendReadMark();
             break;
-        case 12:
-        case 13: {
+        case SUB_CHAT_SENT:
+        case SUB_CHAT_NEW: {
             if (p.GetFieldCount() < 6) return;
             auto ev = std::make_shared<CEventObj>();
             ev->key = p.GetInt(1);
@@ -237,14 +236,14 @@ void CChatWindowLogic::OnChatReply(CNvPacket& p) {
             d_.page.CallPageScript("ScrollBottom", "0");
             RefreshUnreadCounts();
             SendReadMark();
-            if (p.SubCode() == 13) d_.host.ShowOrFlash(false);
+            if (p.SubCode() == SUB_CHAT_NEW) d_.host.ShowOrFlash(false);
             break;
         }
-        case 22:
-        case 23:
+        case SUB_CHAT_READ_REPLY:
+        case SUB_CHAT_READ_NOTICE:
             RefreshUnreadCounts();
             break;
-        case 32:
+        case SUB_CHAT_DELETED:
             if (p.GetFieldCount() >= 2) DeleteEvent(p.GetInt(1));
             break;
         default: break;
@@ -253,7 +252,7 @@ void CChatWindowLogic::OnChatReply(CNvPacket& p) {
 
 void CChatWindowLogic::OnRoomReply(CNvPacket& p) {
     switch (p.SubCode()) {
-        case 2: {
+        case SUB_ROOM_CREATED: {
             if (p.GetFieldCount() < 2) return;
             const std::int64_t id = WToI64(p.GetString(1));
             if (id <= 0) return;
@@ -265,13 +264,13 @@ void CChatWindowLogic::OnRoomReply(CNvPacket& p) {
             for (auto& [content, kind] : queue) SendChat(content, kind);
             break;
         }
-        case 12:
-        case 13:
-        case 32:
-        case 53:
+        case SUB_ROOM_INVITE_REPLY:
+        case SUB_ROOM_INVITE_NOTICE:
+        case SUB_ROOM_TITLE_SET:
+        case SUB_ROOM_LEFT_NOTICE:
             d_.host.RefreshRoomInfo();
             break;
-        case 24: {
+        case SUB_ROOM_SENDERS: {
             std::vector<int> left;
             for (int seq : unresolved_) {
                 auto u = d_.org.GetUserCopy(seq);
@@ -281,7 +280,7 @@ void CChatWindowLogic::OnRoomReply(CNvPacket& p) {
             unresolved_.clear();
             break;
         }
-        case 52:
+        case SUB_ROOM_LEFT:
             d_.host.SendClose();
             break;
         default: break;
@@ -378,7 +377,7 @@ void CChatWindowLogic::SendReadMark() {
     d_.host.ResetRoomReadCount(roomId_);
     room->SetUnreadCount(0);
     if (maxSeq_ > own->readMark) {
-        auto p = std::make_unique<CNvPacket>(kCmdChat, 21);
+        auto p = std::make_unique<CNvPacket>(CMD_CHAT, SUB_CHAT_READ);
         p->AddString(RoomIdText());
         p->AddInt(maxSeq_);
         p->Finish();
@@ -433,7 +432,7 @@ bool CChatWindowLogic::OnSend(const std::string& inputText) {
 
 void CChatWindowLogic::SendChat(const std::string& content, const std::string& kind) {
     if (roomId_ > 0) {
-        auto p = std::make_unique<CNvPacket>(kCmdChat, 11);
+        auto p = std::make_unique<CNvPacket>(CMD_CHAT, SUB_CHAT_SEND);
         p->AddString(RoomIdText());
         p->AddString(kind);
         p->AddString(content);
@@ -443,7 +442,7 @@ void CChatWindowLogic::SendChat(const std::string& content, const std::string& k
     }
     pending_.emplace_back(content, kind);
     if (createInFlight_) return;
-    auto p = std::make_unique<CNvPacket>(kCmdRoom, 1);
+    auto p = std::make_unique<CNvPacket>(CMD_ROOM, SUB_ROOM_CREATE);
     p->AddString(std::to_string(serial_));
     for (unsigned id : members_) p->AddInt(static_cast<std::int32_t>(id));
     p->Finish();

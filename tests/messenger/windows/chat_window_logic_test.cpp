@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "messenger/core/protocol/commands.h"
 #include "messenger/core/protocol/packet.h"
 #include "messenger/windows/chat_window_logic.h"
 
@@ -88,13 +89,13 @@ struct ChatFixture {
         return room;
     }
     void Chat(std::uint16_t sub, std::vector<std::string> records) {
-        CNvPacket p(20, sub);
+        CNvPacket p(CMD_CHAT, sub);
         p.AddString(std::to_string(logic->RoomId()));
         for (auto& r : records) p.AddString(r);
         logic->OnRoomPacket(*Parsed(p));
     }
     void NewEvent(std::uint16_t sub, int n, const std::string& msg, int sender = 5, const std::string& kind = "C") {
-        CNvPacket p(20, sub);
+        CNvPacket p(CMD_CHAT, sub);
         p.SetActingUser(sender);
         p.AddString(std::to_string(logic->RoomId()));
         p.AddInt(n);
@@ -106,7 +107,7 @@ struct ChatFixture {
         logic->OnRoomPacket(*Parsed(p));
     }
     void Room(std::uint16_t sub, std::vector<std::string> texts) {
-        CNvPacket p(10, sub);
+        CNvPacket p(CMD_ROOM, sub);
         for (auto& t : texts) p.AddString(t);
         logic->OnRoomPacket(*Parsed(p));
     }
@@ -195,7 +196,7 @@ TEST(ChatCommands, KeyEventClosesOnlyWithStatusZero) {
 
 TEST(ChatCommands, ReflashMinSeqSetsTheMoreLinkAndDropsOlderEvents) {
     ChatFixture f;
-    f.Chat(2, f.Range(40, 60));
+    f.Chat(SUB_CHAT_EVENT_LIST, f.Range(40, 60));
     f.page.Clear();
     f.logic->OnPageCommand({"ReflashMinSeq", "49"});
     EXPECT_EQ(f.page.CallsOf("SetMoreChatDivDisplay").back().args, (std::vector<std::string>{"none"}));
@@ -205,7 +206,7 @@ TEST(ChatCommands, ReflashMinSeqSetsTheMoreLinkAndDropsOlderEvents) {
     EXPECT_EQ(f.logic->Events().front()->key, 50);
     EXPECT_EQ(f.logic->MinSeq(), 50);
     f.logic->RequestEventList();
-    EXPECT_EQ(f.host.Of(20, 1).back().texts, (std::vector<std::string>{"1000", "50"}));
+    EXPECT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_EVENTS).back().texts, (std::vector<std::string>{"1000", "50"}));
 }
 
 TEST(ChatEvents, InitRunAndPaging) {
@@ -217,15 +218,15 @@ TEST(ChatEvents, InitRunAndPaging) {
               (std::vector<std::string>{"VARTO", "1", "T0K", "https://web", "res://m", "res://i", "https://p",
                                         "https://d", "PHONE"}));
     EXPECT_EQ(f.page.CallsOf("setRoomType")[0].args, (std::vector<std::string>{"S"}));
-    EXPECT_EQ(f.host.Of(20, 1).back().texts, (std::vector<std::string>{"1000", "0"}));
+    EXPECT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_EVENTS).back().texts, (std::vector<std::string>{"1000", "0"}));
 
     // Newest page: 50 records out of order, one duplicate, one short record.
     std::vector<std::string> records = f.Range(151, 200);
     std::reverse(records.begin(), records.end());
     records.push_back(EventRecord(170));
     records.push_back("171\bC\b5\bshort");
-    f.Chat(2, records);
-    f.Chat(3, {});
+    f.Chat(SUB_CHAT_EVENT_LIST, records);
+    f.Chat(SUB_CHAT_EVENT_LIST_END, {});
     auto pushed = f.Pushed();
     ASSERT_EQ(pushed.size(), 50u);
     EXPECT_EQ(pushed.front(), "151Y");
@@ -236,9 +237,9 @@ TEST(ChatEvents, InitRunAndPaging) {
     // The "more" link: the page below 151, pushed newest first above the rest.
     f.page.Clear();
     f.logic->OnPageCommand({"RequestEventList"});
-    EXPECT_EQ(f.host.Of(20, 1).back().texts, (std::vector<std::string>{"1000", "151"}));
-    f.Chat(2, f.Range(140, 150));
-    f.Chat(3, {});
+    EXPECT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_EVENTS).back().texts, (std::vector<std::string>{"1000", "151"}));
+    f.Chat(SUB_CHAT_EVENT_LIST, f.Range(140, 150));
+    f.Chat(SUB_CHAT_EVENT_LIST_END, {});
     EXPECT_EQ(f.page.CallsOf("SetPreScrollH").size(), 1u);
     pushed = f.Pushed();
     ASSERT_EQ(pushed.size(), 11u);
@@ -251,32 +252,32 @@ TEST(ChatEvents, InitRunAndPaging) {
     // A reload starts over with the newest page.
     f.logic->InitRun(info);
     EXPECT_TRUE(f.logic->Events().empty());
-    EXPECT_EQ(f.host.Of(20, 1).back().texts, (std::vector<std::string>{"1000", "0"}));
+    EXPECT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_EVENTS).back().texts, (std::vector<std::string>{"1000", "0"}));
 }
 
 TEST(ChatEvents, NewEventsEscapingDuplicatesAndDeletion) {
     ChatFixture f;
     f.host.active = false;
-    f.NewEvent(13, 10, "<b>x</b>");
+    f.NewEvent(SUB_CHAT_NEW, 10, "<b>x</b>");
     ASSERT_EQ(f.page.CallsOf("AddEventListWithAppValue").size(), 1u);
     EXPECT_EQ(f.page.appValues[9], "&lt;b&gt;x&lt;/b&gt;");
     EXPECT_EQ(f.page.appValues[1], "정우진");
     EXPECT_EQ(f.page.appValues[5], "바르토");
     EXPECT_EQ(f.host.flashes, (std::vector<bool>{false}));
     f.page.Clear();
-    f.NewEvent(13, 10, "again");
+    f.NewEvent(SUB_CHAT_NEW, 10, "again");
     EXPECT_TRUE(f.page.calls.empty());
-    f.NewEvent(12, 11, "mine", kOwn);
+    f.NewEvent(SUB_CHAT_SENT, 11, "mine", kOwn);
     EXPECT_EQ(f.host.flashes.size(), 1u);  // the own echo does not flash
 
-    CNvPacket del(20, 32);
+    CNvPacket del(CMD_CHAT, SUB_CHAT_DELETED);
     del.AddString("1000");
     del.AddInt(10);
     f.logic->OnRoomPacket(*Parsed(del));
     EXPECT_EQ(f.page.CallsOf("DelEvent").back().args[0], "10");
     EXPECT_EQ(f.logic->Events().size(), 1u);
 
-    CNvPacket noRoom(20, 3);
+    CNvPacket noRoom(CMD_CHAT, SUB_CHAT_EVENT_LIST_END);
     noRoom.AddString("");
     f.logic->OnRoomPacket(*Parsed(noRoom));
     EXPECT_EQ(f.host.messages, (std::vector<std::string>{"ROOM ID NOT FOUND"}));
@@ -284,15 +285,15 @@ TEST(ChatEvents, NewEventsEscapingDuplicatesAndDeletion) {
 
 TEST(ChatEvents, UnknownSenderResolvedAfterRoomSenders) {
     ChatFixture f;
-    f.Chat(2, {EventRecord(1, "C", 9)});
-    f.Chat(3, {});
+    f.Chat(SUB_CHAT_EVENT_LIST, {EventRecord(1, "C", 9)});
+    f.Chat(SUB_CHAT_EVENT_LIST_END, {});
     EXPECT_EQ(f.page.appValues[1], "(알수없음)");
     EXPECT_EQ(f.host.roomInfos, (std::vector<std::string>{"1000"}));
     f.org.AddUserRecord(UserLine(9, "강하은"), 0, false);
-    f.Room(24, {"1000"});
+    f.Room(SUB_ROOM_SENDERS, {"1000"});
     ASSERT_EQ(f.page.CallsOf("updateEventUserInfo").size(), 1u);
     EXPECT_EQ(f.page.CallsOf("updateEventUserInfo")[0].args, (std::vector<std::string>{"9", "강하은", "p9.jpg"}));
-    f.Room(24, {"1000"});
+    f.Room(SUB_ROOM_SENDERS, {"1000"});
     EXPECT_EQ(f.page.CallsOf("updateEventUserInfo").size(), 1u);
 }
 
@@ -300,30 +301,30 @@ TEST(ChatEvents, UnreadCountsAndReadMarks) {
     ChatFixture f;
     f.AddRoom("S", {{kOwn, 3}, {5, 1}});
     f.host.active = false;
-    f.Chat(2, {EventRecord(2), EventRecord(4)});
-    f.Chat(3, {});
-    EXPECT_TRUE(f.host.Of(20, 21).empty());  // inactive: nothing marked read
+    f.Chat(SUB_CHAT_EVENT_LIST, {EventRecord(2), EventRecord(4)});
+    f.Chat(SUB_CHAT_EVENT_LIST_END, {});
+    EXPECT_TRUE(f.host.Of(CMD_CHAT, SUB_CHAT_READ).empty());  // inactive: nothing marked read
     std::vector<std::string> counts;
     for (const auto& c : f.page.CallsOf("SetUnReadCount")) counts.push_back(c.args[0] + ":" + c.args[1]);
     EXPECT_EQ(counts, (std::vector<std::string>{"2:1", "4:2"}));
 
     f.host.active = true;
     f.logic->SendReadMark();
-    ASSERT_EQ(f.host.Of(20, 21).size(), 1u);
-    EXPECT_EQ(f.host.Of(20, 21)[0].texts, (std::vector<std::string>{"1000", "4"}));
+    ASSERT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_READ).size(), 1u);
+    EXPECT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_READ)[0].texts, (std::vector<std::string>{"1000", "4"}));
     EXPECT_EQ(f.host.resets, (std::vector<std::int64_t>{1000}));
 
     // Once the server has taken the mark, activations send nothing more.
     f.rooms.FindRoom(1000)->SetMemberReadMark(kOwn, 4);
     f.logic->SendReadMark();
-    EXPECT_EQ(f.host.Of(20, 21).size(), 1u);
+    EXPECT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_READ).size(), 1u);
 
     // Rooms other than "S" and "M" keep no read marks.
     ChatFixture x(2000, "X");
     x.AddRoom("X", {{kOwn, 0}});
-    x.Chat(2, {EventRecord(5)});
-    x.Chat(3, {});
-    EXPECT_TRUE(x.host.Of(20, 21).empty());
+    x.Chat(SUB_CHAT_EVENT_LIST, {EventRecord(5)});
+    x.Chat(SUB_CHAT_EVENT_LIST_END, {});
+    EXPECT_TRUE(x.host.Of(CMD_CHAT, SUB_CHAT_READ).empty());
     EXPECT_TRUE(x.page.CallsOf("SetUnReadCount").empty());
 }
 
@@ -343,7 +344,7 @@ TEST(ChatSend, PiecesInUtf16Units) {
     for (const auto& c : cases) {
         ChatFixture f;
         EXPECT_TRUE(f.logic->OnSend(c.text));
-        auto sent = f.host.Of(20, 11);
+        auto sent = f.host.Of(CMD_CHAT, SUB_CHAT_SEND);
         ASSERT_EQ(sent.size(), c.units.size());
         std::string joined;
         for (std::size_t i = 0; i < sent.size(); ++i) {
@@ -359,7 +360,7 @@ TEST(ChatSend, PiecesInUtf16Units) {
 TEST(ChatSend, CleaningChecksAndRefusals) {
     ChatFixture f;
     EXPECT_TRUE(f.logic->OnSend("a\tb\fc\ad\be\vf\ng"));
-    EXPECT_EQ(f.host.Of(20, 11).back().texts[2], "a b c d e f\ng");
+    EXPECT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_SEND).back().texts[2], "a b c d e f\ng");
     EXPECT_EQ(f.page.CallsOf("HideSticker").size(), 1u);
 
     EXPECT_FALSE(f.logic->OnSend(""));
@@ -385,16 +386,16 @@ TEST(ChatSend, Stickers) {
     EXPECT_TRUE(f.host.sent.empty());
 
     EXPECT_TRUE(f.logic->OnSend(""));  // a sticker alone
-    ASSERT_EQ(f.host.Of(20, 11).size(), 1u);
-    EXPECT_EQ(f.host.Of(20, 11)[0].texts[1], "S");
-    EXPECT_EQ(f.host.Of(20, 11)[0].texts[2], "{\"name\":\"웃음 \\\"크게\\\"\", \"file\":\"01_02\", \"chat\":\"\"}");
+    ASSERT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_SEND).size(), 1u);
+    EXPECT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_SEND)[0].texts[1], "S");
+    EXPECT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_SEND)[0].texts[2], "{\"name\":\"웃음 \\\"크게\\\"\", \"file\":\"01_02\", \"chat\":\"\"}");
     EXPECT_TRUE(f.logic->OnSend(std::string(500, 'a')));
-    EXPECT_EQ(f.host.Of(20, 11).size(), 2u);
+    EXPECT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_SEND).size(), 2u);
     EXPECT_EQ(MakeStickerContent("a\\b", "1", "x\ny\x01"), "{\"name\":\"a\\\\b\", \"file\":\"1\", \"chat\":\"x\\ny\\u0001\"}");
     // The page clears the selection after HideSticker.
     f.logic->OnPageCommand({"SetSticker", "", ""});
     EXPECT_TRUE(f.logic->OnSend("plain"));
-    EXPECT_EQ(f.host.Of(20, 11).back().texts[1], "C");
+    EXPECT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_SEND).back().texts[1], "C");
 }
 
 TEST(ChatSend, Favourites) {
@@ -420,16 +421,16 @@ TEST(ChatSend, LongTextBeforeTheRoomExistsWaitsWhole) {
     ChatFixture f(0, "S");
     EXPECT_TRUE(f.logic->OnSend(std::string(1000, 'a') + std::string(1000, 'b') + "c"));
     EXPECT_TRUE(f.logic->OnSend("next"));
-    auto creates = f.host.Of(10, 1);
+    auto creates = f.host.Of(CMD_ROOM, SUB_ROOM_CREATE);
     ASSERT_EQ(creates.size(), 1u);
     EXPECT_EQ(creates[0].texts, (std::vector<std::string>{"77", "5", "1"}));
-    EXPECT_TRUE(f.host.Of(20, 11).empty());
+    EXPECT_TRUE(f.host.Of(CMD_CHAT, SUB_CHAT_SEND).empty());
     EXPECT_EQ(f.logic->PendingCount(), 4u);
 
-    f.Room(2, {"77", "4294967296123"});
+    f.Room(SUB_ROOM_CREATED, {"77", "4294967296123"});
     EXPECT_EQ(f.logic->RoomId(), 4294967296123);
     EXPECT_EQ(f.page.CallsOf("setRoomSeq").back().args[0], "4294967296123");
-    auto sent = f.host.Of(20, 11);
+    auto sent = f.host.Of(CMD_CHAT, SUB_CHAT_SEND);
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0].texts[0], "4294967296123");
     EXPECT_EQ(sent[0].texts[2], std::string(1000, 'a'));
@@ -437,14 +438,14 @@ TEST(ChatSend, LongTextBeforeTheRoomExistsWaitsWhole) {
     EXPECT_EQ(sent[2].texts[2], "c");
     EXPECT_EQ(sent[3].texts[2], "next");
     EXPECT_EQ(f.logic->PendingCount(), 0u);
-    EXPECT_EQ(f.host.Of(10, 1).size(), 1u);
+    EXPECT_EQ(f.host.Of(CMD_ROOM, SUB_ROOM_CREATE).size(), 1u);
 }
 
 TEST(ChatEvents, RoomRepliesRefreshAndLeave) {
     ChatFixture f;
-    for (std::uint16_t sub : {12, 13, 32, 53}) f.Room(sub, {"1000"});
+    for (int sub : {SUB_ROOM_INVITE_REPLY, SUB_ROOM_INVITE_NOTICE, SUB_ROOM_TITLE_SET, SUB_ROOM_LEFT_NOTICE}) f.Room(static_cast<std::uint16_t>(sub), {"1000"});
     EXPECT_EQ(f.host.refreshes, 4);
-    f.Room(52, {"1000"});
+    f.Room(SUB_ROOM_LEFT, {"1000"});
     EXPECT_EQ(f.host.closed, 1);
 }
 
