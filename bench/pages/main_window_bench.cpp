@@ -5,6 +5,8 @@
 // users (each until the page shows them); and, as reference, the web view's own start with
 // the page load.
 
+#include "bench/pages/wx_bench.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -28,19 +30,6 @@
 
 namespace orvi {
 namespace {
-
-bool Pump(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    while (!done()) {
-        while (loop.Pending()) loop.Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 class BenchHost : public IMainWindowHost, public MessageTarget {
 public:
@@ -204,25 +193,5 @@ int main(int argc, char** argv) {
     for (const char* v : {"ORVI_CONFIG_DIR", "ORVI_DATA_DIR", "ORVI_CACHE_DIR", "ORVI_STATE_DIR", "ORVI_RUNTIME_DIR"})
         setenv(v, home, 1);
     setenv("ORVI_MESSAGING_PORT", "9", 1);
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    char name[] = "main_window_bench";
-    char* wxArgv[] = {name, nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fprintf(stderr, "main_window_bench: needs a display (run it under xvfb-run)\n");
-        return 0;
-    }
-    wxTheApp->CallOnInit();
-    orvi::InstallWxPlatform();
-    orvi::SetMessageBoxes(std::make_shared<orvi::MessageBoxRecorder>());
-    {
-        orvi::CPageSchemeHost scheme;
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    orvi::ShutdownWxPlatform();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return 0;
+    return orvi::RunWxBenchmarks(argc, argv, "main_window_bench");
 }

@@ -2,6 +2,8 @@
 // them, synchronous reads, and pushing 300 buddy records into the main page the way the main
 // window fills its lists (app values, then the function: two calls per record).
 
+#include "bench/pages/wx_bench.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -20,19 +22,6 @@
 
 namespace orvi {
 namespace {
-
-bool Pump(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    while (!done()) {
-        while (loop.Pending()) loop.Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 struct Page {
     explicit Page(int resource) {
@@ -97,28 +86,4 @@ BENCHMARK(BM_PushBuddyRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 }  // namespace orvi
 
-int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    char name[] = "page_bridge_bench";
-    char* wxArgv[] = {name, nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fprintf(stderr, "page_bridge_bench: needs a display (run it under xvfb-run)\n");
-        return 0;
-    }
-    wxTheApp->CallOnInit();
-    orvi::InstallWxPlatform();
-    // A page's alert (a picture that is not there) must not wait for somebody to answer.
-    orvi::SetMessageBoxes(std::make_shared<orvi::MessageBoxRecorder>());
-    int rc = 0;
-    {
-        orvi::CPageSchemeHost scheme;
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    orvi::ShutdownWxPlatform();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return rc;
-}
+int main(int argc, char** argv) { return orvi::RunWxBenchmarks(argc, argv, "page_bridge_bench"); }
