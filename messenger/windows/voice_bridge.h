@@ -9,6 +9,7 @@
 // here runs on the UI thread and never waits for the softphone beyond the link's send.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -92,5 +93,77 @@ private:
 // record itself turned into the answer), "V" reloads the contacts, anything else goes to
 // the server and closes the caller's pop-up.
 void OnVoiceRecord(VOICE_LINK_DATA& record, IVoiceRecordHandler& handler);
+
+// ---- the server's call events (CMD_VOICE 14) ----
+
+// What a call event needs of the session.
+struct VoiceEventContext {
+    int ownSeq = 0;
+    std::string ownExtension;
+    std::string callAlertMode;  // "A", "O" or "N"
+    // The photo path of the address-book contact with the number; empty when none.
+    std::function<std::string(const std::string& number)> contactPhoto;
+    // Whether a cached picture file is there.
+    std::function<bool(const std::string& path)> fileExists;
+};
+
+// What to do with one call event.
+struct VoiceEventRelay {
+    VOICE_LINK_DATA record{};
+    bool sendNow = false;        // to the softphone at once (every kind but "R")
+    bool updatePopups = false;   // UpdateRingPopups with the fields below
+    int callerSeq = -1;          // field 4
+    std::string line;            // field 2
+    std::string photoText;       // the caller's photo path as the server sent it
+};
+
+// Contacts are matched on the first 19 characters of the number.
+inline constexpr std::size_t kContactNumberChars = 19;
+
+// The record and the steps for a CMD_VOICE 14 packet: fields kind, sub-kind, line,
+// caller record (U+0008-separated: name 1, photo 2, grade 3, department 10), caller
+// sequence, other party's sequence, phone number, dial number (for "D"). The picture is
+// the profile-picture cache's file; a caller without a sequence (-1) gets the contact's
+// picture, and only when its file is there. "R" in alert mode "N" or from the own
+// extension goes nowhere.
+VoiceEventRelay BuildVoiceEventRelay(const CNvPacket& packet, const VoiceEventContext& context);
+
+// The call pop-ups as UpdateRingPopups sees them: entries in stacking order, the first
+// the oldest.
+class IRingPopupStack {
+public:
+    virtual ~IRingPopupStack() = default;
+    virtual int Count() const = 0;
+    // False for an entry whose pop-up is gone.
+    virtual bool LiveAt(int i) const = 0;
+    virtual std::string KeyAt(int i) const = 0;
+    virtual bool IsCallFromAt(int i, const std::string& number) const = 0;
+    // Takes the entry out and destroys its pop-up.
+    virtual void CloseAt(int i) = 0;
+    // Puts the pop-up into the corner slot (0 the lowest), raised above the others or not.
+    virtual void PlaceAt(int i, int slot, bool raised) = 0;
+    virtual void MoveToBack(int i) = 0;
+    // A new pop-up titled with the key, appended, reporting to the main window.
+    virtual void Add(const std::string& key) = 0;
+    virtual void ShowIncomingAt(int i, VOICE_LINK_DATA& record, int callerSeq, const std::string& photo) = 0;
+    virtual void ShowMissedAt(int i, const std::string& number) = 0;
+    // Gives the focus back to the window that had it.
+    virtual void KeepFocus() = 0;
+    // The ring sound (returns at once).
+    virtual void PlayRing() = 0;
+};
+
+// The record for a server dial request (CMD_VOICE 12): texts 0..3 into sVal0..sVal3,
+// "%d" of integer field 4 (-1 when it is no integer) into sVal4.
+VOICE_LINK_DATA BuildDialRequestRecord(const CNvPacket& packet);
+
+// The pop-up key of a caller: "S<seq>" above 0, else the number.
+std::string RingPopupKey(int callerSeq, const std::string& phonenum);
+// The first live entry whose call is from the number; -1 when none.
+int FindRingPopupByNumber(const IRingPopupStack& popups, const std::string& number);
+// "R" opens or raises the caller's pop-up (the others moved up), "E" closes the line's,
+// "X" turns it into a missed call; both then stack the pop-ups again. Other kinds: nothing.
+void UpdateRingPopups(IRingPopupStack& popups, VOICE_LINK_DATA& record, int callerSeq, const std::string& number,
+                      const std::string& photo);
 
 }  // namespace orvi

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "messenger/core/app/orvi_app_core.h"
+#include "messenger/core/persist/image_cache.h"
 #include "messenger/core/protocol/commands.h"
 #include "messenger/core/protocol/packet.h"
 #include "tests/support/test_support.h"
@@ -253,6 +254,221 @@ TEST(VoiceEventPacket, NumberNoticeAndTheOwnExtensionFromThePhoneRecord) {
     phone.texts[0] = "2301";
     phone.texts[1] = "01012345678";
     EXPECT_EQ(OwnExtension(phone), "2301");
+}
+
+// ---- the server's call events ----
+
+struct Event {
+    std::string kind = "R", sub, line = "7001", caller;
+    int callerSeq = 12, otherSeq = 0;
+    std::string phone = "7001", dial;
+};
+
+std::unique_ptr<CNvPacket> EventPacket(const Event& e, bool seqAsText = false) {
+    auto p = std::make_unique<CNvPacket>(CMD_VOICE, SUB_VOICE_EVENT);
+    p->AddString(e.kind);
+    p->AddString(e.sub);
+    p->AddString(e.line);
+    p->AddString(e.caller);
+    if (seqAsText) p->AddString(std::to_string(e.callerSeq));
+    else p->AddInt(e.callerSeq);
+    p->AddInt(e.otherSeq);
+    p->AddString(e.phone);
+    p->AddString(e.dial);
+    p->Finish();
+    return p;
+}
+
+// Parts 0..10 of a user record: name 1, photo 2, grade 3, department 10.
+std::string CallerLine(const std::string& name, const std::string& photo) {
+    return "x\b" + name + "\b" + photo + "\b과장\b4\b5\b6\b7\b8\b9\b영업부";
+}
+
+TEST(VoiceEventRelay, RecordAndStepsByKindAndCaller) {
+    VoiceEventContext ctx;
+    ctx.ownSeq = 50;
+    ctx.ownExtension = "2301";
+    ctx.callAlertMode = "A";
+    ctx.contactPhoto = [](const std::string& number) {
+        return number == "0212345678" ? "/c/known.png" : number == "0299990000" ? "/c/gone.png" : "";
+    };
+    ctx.fileExists = [](const std::string& path) { return path == ProfilePhotoCachePath(-1, "/c/known.png"); };
+
+    struct Case {
+        const char* what;
+        Event e;
+        std::string mode;
+        bool sendNow, popups;
+        std::string picture, phonenum;
+        bool seqAsText = false;
+        int wantSeq = 12;
+    };
+    Event ring;
+    ring.caller = CallerLine("김철수", "/p/kim.png");
+    Event own = ring;
+    own.phone = "2301";
+    Event mine = ring;
+    mine.callerSeq = 50;
+    mine.otherSeq = 77;
+    Event dial = ring;
+    dial.kind = "D";
+    dial.dial = "0101112222";
+    Event contact = ring;
+    contact.callerSeq = -1;
+    contact.caller.clear();
+    contact.phone = "0212345678";
+    Event gone = contact;
+    gone.phone = "0299990000";
+    Event longNo = ring;
+    longNo.kind = "A";
+    longNo.phone = std::string(40, '9');
+    Case cases[] = {
+        {"ring", ring, "A", false, true, ProfilePhotoCachePath(12, "/p/kim.png"), "7001"},
+        {"ring in mode N", ring, "N", false, false, ProfilePhotoCachePath(12, "/p/kim.png"), "7001"},
+        {"ring from the own extension", own, "A", false, false, ProfilePhotoCachePath(12, "/p/kim.png"), "2301"},
+        {"own call: the other party's picture", mine, "A", false, true, ProfilePhotoCachePath(77, "/p/kim.png"),
+         "7001", false, 50},
+        {"dial page number from field 7", dial, "A", true, true, ProfilePhotoCachePath(12, "/p/kim.png"),
+         "0101112222"},
+        {"contact picture that is cached", contact, "A", false, true, ProfilePhotoCachePath(-1, "/c/known.png"),
+         "0212345678", false, -1},
+        {"contact picture not cached", gone, "A", false, true, "", "0299990000", false, -1},
+        {"40-character number", longNo, "A", true, true, ProfilePhotoCachePath(12, "/p/kim.png"),
+         std::string(29, '9')},
+        {"sequence sent as text counts as -1", gone, "A", false, true, "", "0299990000", true, -1},
+    };
+    for (const Case& c : cases) {
+        ctx.callAlertMode = c.mode;
+        const VoiceEventRelay r = BuildVoiceEventRelay(*EventPacket(c.e, c.seqAsText), ctx);
+        EXPECT_EQ(r.sendNow, c.sendNow) << c.what;
+        EXPECT_EQ(r.updatePopups, c.popups) << c.what;
+        EXPECT_EQ(r.callerSeq, c.wantSeq) << c.what;
+        EXPECT_EQ(GetVoiceField(r.record.sVal4), c.picture) << c.what;
+        EXPECT_EQ(GetVoiceField(r.record.phonenum), c.phonenum) << c.what;
+        EXPECT_EQ(r.record.nMenu, kVoiceLinkFromMessenger) << c.what;
+        EXPECT_EQ(GetVoiceField(r.record.sVal0), c.e.kind) << c.what;
+        EXPECT_EQ(GetVoiceField(r.record.sVal2), c.e.line) << c.what;
+        EXPECT_EQ(GetVoiceField(r.record.sVal3), "2301") << c.what;
+    }
+    const VoiceEventRelay r = BuildVoiceEventRelay(*EventPacket(ring), ctx);
+    EXPECT_EQ(GetVoiceField(r.record.name), "김철수");
+    EXPECT_EQ(GetVoiceField(r.record.position), "과장");
+    EXPECT_EQ(GetVoiceField(r.record.dept), "영업부");
+    EXPECT_EQ(r.photoText, "/p/kim.png");
+    EXPECT_EQ(r.line, "7001");
+    // A short caller record leaves the missing parts empty.
+    Event shortRec = ring;
+    shortRec.caller = "x\b이영희";
+    const VoiceEventRelay s = BuildVoiceEventRelay(*EventPacket(shortRec), ctx);
+    EXPECT_EQ(GetVoiceField(s.record.name), "이영희");
+    EXPECT_EQ(GetVoiceField(s.record.dept), "");
+    EXPECT_EQ(GetVoiceField(s.record.sVal4), "");
+}
+
+TEST(VoiceEventRelay, DialRequestTakesTextsZeroToThreeAndTheNumberAsDecimal) {
+    for (bool asInt : {true, false}) {
+        CNvPacket p(CMD_VOICE, SUB_VOICE_DIAL);
+        for (const char* t : {"D", "2", "01012345678", "2301"}) p.AddString(t);
+        if (asInt) p.AddInt(42);
+        else p.AddString("42");
+        p.Finish();
+        const VOICE_LINK_DATA r = BuildDialRequestRecord(p);
+        EXPECT_EQ(r.nMenu, kVoiceLinkFromMessenger);
+        EXPECT_EQ(GetVoiceField(r.sVal0), "D");
+        EXPECT_EQ(GetVoiceField(r.sVal1), "2");
+        EXPECT_EQ(GetVoiceField(r.sVal2), "01012345678");
+        EXPECT_EQ(GetVoiceField(r.sVal3), "2301");
+        EXPECT_EQ(GetVoiceField(r.sVal4), asInt ? "42" : "-1");
+        EXPECT_EQ(GetVoiceField(r.phonenum), "");
+    }
+}
+
+class FakeStack : public IRingPopupStack {
+public:
+    struct Entry {
+        std::string key, number;
+        bool live = true, missed = false, raised = false;
+        int slot = -1, shown = 0;
+    };
+    int Count() const override { return static_cast<int>(items.size()); }
+    bool LiveAt(int i) const override { return items[i].live; }
+    std::string KeyAt(int i) const override { return items[i].key; }
+    bool IsCallFromAt(int i, const std::string& n) const override { return items[i].number == n; }
+    void CloseAt(int i) override { items.erase(items.begin() + i); }
+    void PlaceAt(int i, int slot, bool raised) override {
+        items[i].slot = slot;
+        items[i].raised = raised;
+    }
+    void MoveToBack(int i) override {
+        Entry e = items[i];
+        items.erase(items.begin() + i);
+        items.push_back(e);
+    }
+    void Add(const std::string& key) override { items.push_back(Entry{key}); }
+    void ShowIncomingAt(int i, VOICE_LINK_DATA& r, int, const std::string&) override {
+        items[i].number = GetVoiceField(r.sVal2);
+        items[i].missed = false;
+        ++items[i].shown;
+    }
+    void ShowMissedAt(int i, const std::string&) override { items[i].missed = true; }
+    void KeepFocus() override { ++focus; }
+    void PlayRing() override { ++rings; }
+    std::vector<std::string> Keys() const {
+        std::vector<std::string> k;
+        for (const Entry& e : items) k.push_back(e.key);
+        return k;
+    }
+    std::vector<Entry> items;
+    int focus = 0, rings = 0;
+};
+
+void Update(FakeStack& s, const char* kind, int seq, const char* line, const char* phonenum = "") {
+    VOICE_LINK_DATA r = MakeVoiceRecord(kVoiceLinkFromMessenger, kind);
+    SetVoiceField(r.sVal2, line);
+    SetVoiceField(r.phonenum, phonenum);
+    UpdateRingPopups(s, r, seq, line, "");
+}
+
+TEST(RingPopups, TwoCallersStackWithTheOlderRaisedAndARepeatedCallerMovesToTheBack) {
+    FakeStack s;
+    Update(s, "R", 12, "7001");
+    Update(s, "R", 13, "7002");
+    EXPECT_EQ(s.Keys(), (std::vector<std::string>{"S12", "S13"}));
+    EXPECT_TRUE(s.items[0].raised);
+    EXPECT_EQ(s.items[0].slot, 0);  // the slots of the pop-ups before the new one
+    EXPECT_EQ(s.rings, 2);
+    EXPECT_EQ(s.focus, 2);
+    // No sequence: keyed by the number.
+    Update(s, "R", -1, "7003", "0212345678");
+    EXPECT_EQ(s.Keys().back(), "0212345678");
+    Update(s, "R", 12, "7001");
+    EXPECT_EQ(s.Keys(), (std::vector<std::string>{"S13", "0212345678", "S12"}));
+    EXPECT_EQ(s.items.back().shown, 2);
+}
+
+TEST(RingPopups, ConnectedClosesAndMissedMarksTheLinesPopupThenAllRestack) {
+    FakeStack s;
+    Update(s, "R", 12, "7001");
+    Update(s, "R", 13, "7002");
+    Update(s, "R", 14, "7003");
+    s.items[0].live = false;  // closed by the user meanwhile
+    Update(s, "X", 0, "7002");
+    EXPECT_TRUE(s.items[1].missed);
+    EXPECT_FALSE(s.items[2].missed);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.items[i].slot, 2 - i) << i;
+        EXPECT_FALSE(s.items[i].raised) << i;
+    }
+    Update(s, "E", 0, "7003");
+    EXPECT_EQ(s.Keys(), (std::vector<std::string>{"S12", "S13"}));
+    EXPECT_EQ(s.items[1].slot, 0);
+    // A dead entry never matches; other kinds leave the stack alone.
+    Update(s, "E", 0, "7001");
+    EXPECT_EQ(s.Count(), 2);
+    Update(s, "A", 13, "7002");
+    Update(s, "C", 13, "7002");
+    EXPECT_EQ(s.Count(), 2);
+    EXPECT_EQ(s.rings, 3);
 }
 
 }  // namespace
