@@ -264,6 +264,22 @@ bool CWebBrowser2::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
     return true;
 }
 
+namespace {
+
+// The toolkit connects its script-message handler to the view's content manager, which the
+// web process can still signal after the view is gone: unregister our handler name and cut
+// every handler the view left there before the view goes.
+void DropScriptMessageHandlers(wxWebView* view) {
+    auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend());
+    if (!native) return;
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(native);
+    if (!manager) return;
+    webkit_user_content_manager_unregister_script_message_handler(manager, kMessageHandler);
+    g_signal_handlers_disconnect_matched(manager, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, view);
+}
+
+}  // namespace
+
 void CWebBrowser2::DetachView() {
     if (!view_) return;
     wxWebView* view = view_;
@@ -271,6 +287,7 @@ void CWebBrowser2::DetachView() {
     loaded_ = false;
     if (auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend()))
         g_signal_handlers_disconnect_by_data(native, this);
+    DropScriptMessageHandlers(view);
     view->Unbind(wxEVT_WEBVIEW_NAVIGATING, &CWebBrowser2::OnNavigating, this);
     view->Unbind(wxEVT_WEBVIEW_LOADED, &CWebBrowser2::OnLoaded, this);
     view->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &CWebBrowser2::OnNewWindow, this);
@@ -322,6 +339,7 @@ void CWebBrowser2::OnViewDestroyed(wxWindowDestroyEvent& e) {
     if (e.GetEventObject() == view_) {
         if (auto* native = static_cast<WebKitWebView*>(view_->GetNativeBackend()))
             g_signal_handlers_disconnect_by_data(native, this);
+        DropScriptMessageHandlers(view_);
         view_ = nullptr;
         loaded_ = false;
     }
