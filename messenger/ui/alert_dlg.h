@@ -97,9 +97,11 @@ private:
 
 // ---- the fading alert ----
 
-class CAlertStyle {
+// What paints a pop-up: its frame and, if it wants, its background. The fading alert and the
+// call pop-up each take their own kind of painter; both kinds share this shape.
+class CPopupStyle {
 public:
-    virtual ~CAlertStyle() = default;
+    virtual ~CPopupStyle() = default;
     virtual void DrawFrame(wxWindow* window, wxDC& dc) = 0;
     // True when it painted the background; false leaves the window's own background.
     virtual bool EraseBackground(wxWindow* window, wxDC& dc) = 0;
@@ -107,12 +109,17 @@ public:
     virtual void Attach(wxWindow* window) = 0;
 };
 
-class CAlertStyleDefault : public CAlertStyle {
+// The plain painter of either kind: the raised frame, the window's own background.
+template <class Style>
+class CPopupStyleDefault : public Style {
 public:
     void DrawFrame(wxWindow* window, wxDC& dc) override { DrawBumpFrame(window, dc); }
     bool EraseBackground(wxWindow*, wxDC&) override { return false; }
     void Attach(wxWindow*) override {}
 };
+
+class CAlertStyle : public CPopupStyle {};
+class CAlertStyleDefault : public CPopupStyleDefault<CAlertStyle> {};
 
 class CAlertDialog : public CPopupWindow {
 public:
@@ -142,20 +149,8 @@ private:
 
 // ---- the call pop-up base ----
 
-class CRingStyle {
-public:
-    virtual ~CRingStyle() = default;
-    virtual void DrawFrame(wxWindow* window, wxDC& dc) = 0;
-    virtual bool EraseBackground(wxWindow* window, wxDC& dc) = 0;
-    virtual void Attach(wxWindow* window) = 0;
-};
-
-class CRingStyleDefault : public CRingStyle {
-public:
-    void DrawFrame(wxWindow* window, wxDC& dc) override { DrawBumpFrame(window, dc); }
-    bool EraseBackground(wxWindow*, wxDC&) override { return false; }
-    void Attach(wxWindow*) override {}
-};
+class CRingStyle : public CPopupStyle {};
+class CRingStyleDefault : public CPopupStyleDefault<CRingStyle> {};
 
 class CRingDialog : public CPopupWindow {
 public:
