@@ -22,6 +22,19 @@
 namespace orvi::test {
 namespace {
 
+// Ends what a test started: the controller window (if any), the session core and the
+// process's workers, which stay usable for the next test.
+void EndSession(CMainDlg* dlg, COrviAppCore& app) {
+    if (dlg) {
+        dlg->Destroy();
+        PumpFor(50);
+    }
+    app.Shutdown();
+    Workers().StopAndJoinAll();
+    Workers().Reopen();
+    unsetenv("ORVI_WEB_BASE");
+}
+
 class NoWindows : public IMessengerWindows {
 public:
     int RunLoginDialog(const WindowHandle&) override { return IDCANCEL; }
@@ -64,12 +77,7 @@ TEST(MainDlg, TrayMenuHasItsCommandsButNotTheHomeItem) {
     EXPECT_TRUE(dlg->Ended());
     dlg->Stop();
     EXPECT_FALSE(FindLinkWindow("", kControllerTitle));
-    dlg->Destroy();
-    PumpFor(50);
-    app.Shutdown();
-    Workers().StopAndJoinAll();
-    Workers().Reopen();
-    unsetenv("ORVI_WEB_BASE");
+    EndSession(dlg, app);
 }
 
 // The tray's "ORVI 정보" opens the about box, modally, with the version check's answer (no
@@ -98,12 +106,7 @@ TEST(MainDlg, TrayAboutCommandOpensTheAboutBox) {
     dlg->OnWindowMessage(WM_COMMAND, ID_TRAY_ABOUT, 0);  // returns when the box is closed
     EXPECT_EQ(status, "최신 버전 입니다");
     EXPECT_FALSE(updateShown);
-    dlg->Destroy();
-    PumpFor(50);
-    app.Shutdown();
-    Workers().StopAndJoinAll();
-    Workers().Reopen();
-    unsetenv("ORVI_WEB_BASE");
+    EndSession(dlg, app);
     unsetenv("ORVI_PROGRAM_DIR");
 }
 
@@ -169,12 +172,7 @@ TEST(MainDlg, TheTrayIsAStatusNotifierItemWhereTheDesktopWatchesForOne) {
     ASSERT_TRUE(PumpUntil([&] { return ended; }));
     EXPECT_TRUE(PumpUntil([&] { return !watcher.HasOwner(name); }));
     dlg->Stop();
-    dlg->Destroy();
-    PumpFor(50);
-    app.Shutdown();
-    Workers().StopAndJoinAll();
-    Workers().Reopen();
-    unsetenv("ORVI_WEB_BASE");
+    EndSession(dlg, app);
 }
 
 // Without any tray the main window is never hidden where nobody can find it: its close
@@ -225,10 +223,7 @@ TEST(MainDlg, WithoutATrayTheMainWindowMinimisesAndCarriesTheTrayMenu) {
         controller->Destroy();
         PumpFor(50);
     }
-    app.Shutdown();
-    Workers().StopAndJoinAll();
-    Workers().Reopen();
-    unsetenv("ORVI_WEB_BASE");
+    EndSession(nullptr, app);
 }
 
 }  // namespace

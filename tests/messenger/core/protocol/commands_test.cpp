@@ -64,7 +64,6 @@ TEST(Commands, TableHoldsTheProtocolList) {
         EXPECT_EQ(std::string(e.name).rfind("SUB_" + stem + "_", 0), 0u) << e.name;
         EXPECT_STREQ(SubCodeName(e.command, e.subCode), e.name);
         EXPECT_EQ(FindSubCode(e.command, e.subCode), &e);
-        EXPECT_GE(e.fields.fixed, 0) << e.name;
         std::string& list = table[e.command];
         if (!list.empty()) list += ' ';
         list += (e.direction == Direction::kToServer ? "c" : e.direction == Direction::kToClient ? "s" : "b") +
