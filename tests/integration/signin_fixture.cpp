@@ -189,6 +189,11 @@ SignInRig::~SignInRig() {
 
 void SignInRig::Start() { controller->Start(); }
 
+bool SignInRig::StartSignedIn() {
+    Start();
+    return PumpUntil([&] { return windows->main && app->SessionsReady() == 1; });
+}
+
 bool SignInRig::PumpUntil(const std::function<bool()>& pred, int timeoutMs) { return ui->RunUntil(pred, timeoutMs); }
 
 void SignInRig::PumpFor(int ms) { ui->RunFor(ms); }

@@ -109,6 +109,8 @@ public:
 
     // Starts the controller (which starts the sign-in).
     void Start();
+    // Starts it and waits for the first session's main window; false when it did not come.
+    bool StartSignedIn();
     bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 15000);
     void PumpFor(int ms);
 

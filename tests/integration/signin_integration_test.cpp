@@ -340,8 +340,7 @@ TEST(SignIn, SecondStartHandsOverToTheRunningInstance) {
     DevServerProcess server;
     ASSERT_TRUE(server.Ok());
     SignInRig rig(server);
-    rig.Start();
-    ASSERT_TRUE(rig.PumpUntil([&] { return rig.windows->main && rig.app->SessionsReady() == 1; }));
+    ASSERT_TRUE(rig.StartSignedIn());
 
     SingleInstance first;
     ASSERT_TRUE(AcquireInstanceOrHandOver(first));
@@ -357,8 +356,7 @@ TEST(SignIn, PresenceAndBuddyNoticesUpdateTheStores) {
     DevServerProcess server;
     ASSERT_TRUE(server.Ok());
     SignInRig rig(server);
-    rig.Start();
-    ASSERT_TRUE(rig.PumpUntil([&] { return rig.windows->main && rig.app->SessionsReady() == 1; }));
+    ASSERT_TRUE(rig.StartSignedIn());
     COrviAppCore& app = *rig.app;
 
     ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/presence?user=2&status=A"), 200);
@@ -387,8 +385,7 @@ TEST(SignIn, ABurstOfNoticesReachesTheStoresAndTheWindowInOrder) {
     DevServerProcess server;
     ASSERT_TRUE(server.Ok());
     SignInRig rig(server);
-    rig.Start();
-    ASSERT_TRUE(rig.PumpUntil([&] { return rig.windows->main && rig.app->SessionsReady() == 1; }));
+    ASSERT_TRUE(rig.StartSignedIn());
     const int me = rig.app->account.Snapshot().userSeq;
     struct Seen {
         int user;
@@ -490,8 +487,7 @@ TEST(SignIn, PresenceTravelsBetweenConnectedClients) {
     DevServerProcess server;
     ASSERT_TRUE(server.Ok());
     SignInRig rig(server);
-    rig.Start();
-    ASSERT_TRUE(rig.PumpUntil([&] { return rig.windows->main && rig.app->SessionsReady() == 1; }));
+    ASSERT_TRUE(rig.StartSignedIn());
 
     // 이서연 (user 2, a buddy of the demo account) signs in elsewhere and goes away.
     RawClient other(server.MsgPort());
