@@ -282,6 +282,9 @@ void DropScriptMessageHandlers(wxWebView* view) {
 
 void CWebBrowser2::DetachView() {
     if (!view_) return;
+    // Calls queued but not yet sent still go to the view; it then waits for their results
+    // like for the others.
+    bridge_->Flush();
     wxWebView* view = view_;
     view_ = nullptr;
     loaded_ = false;
@@ -477,13 +480,22 @@ bool CWebPageBridge::CallPageScriptArgs(const std::string& function, const std::
         argList += ScriptStringLiteral(args[i]);
     }
     const std::string name = ScriptStringLiteral(function);
-    const std::string script = "(function(){var f=window[" + name + "];if(typeof f!==\"function\")return \"U\"+" +
-                               name + ";try{f(" + argList + ");}catch(e){return \"X\"+" + name + ";}return \"\";})()";
-    Queue(script);
+    QueueExpression("(function(){var f=window[" + name + "];if(typeof f!==\"function\")return \"U\"+" + name +
+                    ";try{f(" + argList + ");}catch(e){return \"X\"+" + name + ";}return \"\";})()");
     return true;
 }
 
 void CWebPageBridge::OnCallResult(const std::string& result) {
+    std::size_t start = 0;
+    while (start < result.size()) {
+        std::size_t end = result.find(',', start);
+        if (end == std::string::npos) end = result.size();
+        ReportFailure(result.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void CWebPageBridge::ReportFailure(const std::string& result) {
     if (result.size() < 2 || (result[0] != 'U' && result[0] != 'X')) return;
     const std::string name = result.substr(1);
     if (!IsScriptIdentifier(name)) return;
@@ -502,6 +514,40 @@ bool CWebPageBridge::SetPageAppValues(const PageAppValues& values) {
 }
 
 void CWebPageBridge::Queue(const std::string& script) {
+    QueueExpression("(function(){try{" + script + "}catch(e){}return \"\";})()");
+}
+
+namespace {
+// A batch this large goes out at once rather than waiting for the event loop.
+constexpr std::size_t kBatchFlushBytes = 64 * 1024;
+}  // namespace
+
+void CWebPageBridge::QueueExpression(std::string expression) {
+    if (!browser_.view_) return;
+    // Every call is its own expression and catches its own failure, so one failing
+    // call never stops the ones after it in the batch.
+    batch_ += "s=";
+    batch_ += expression;
+    batch_ += ";if(s)r.push(s);";
+    if (batch_.size() >= kBatchFlushBytes) {
+        Flush();
+        return;
+    }
+    if (!flushScheduled_) {
+        flushScheduled_ = true;
+        browser_.CallAfter([this] { Flush(); });
+    }
+}
+
+void CWebPageBridge::Flush() {
+    flushScheduled_ = false;
+    if (batch_.empty()) return;
+    std::string script;
+    script.reserve(batch_.size() + 64);
+    script = "(function(){var r=[],s;";
+    script += batch_;
+    script += "return r.join(\",\");})()";
+    batch_.clear();
     if (!browser_.view_) return;
     ++pending_;
     browser_.view_->RunScriptAsync(FromUtf8(script));
@@ -509,8 +555,9 @@ void CWebPageBridge::Queue(const std::string& script) {
 
 void CWebPageBridge::WaitForQueuedCalls() {
     // A read sees the effect of every call queued before it: WebKit may run a synchronous
-    // script ahead of queued ones, so the queue drains first (the web process answers
-    // each call; a view that goes away meanwhile ends the wait).
+    // script ahead of queued ones, so the queue goes out and drains first (the web process
+    // answers each batch; a view that goes away meanwhile ends the wait).
+    Flush();
     const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
     while (pending_ > 0 && IsPageLoaded() && g_get_monotonic_time() < deadline) {
         if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(100);

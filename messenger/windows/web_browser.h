@@ -164,26 +164,39 @@ public:
 
     // A page load begins: failing names may show their box again.
     void ResetFailures() { failedNames_.clear(); }
-    // Queues a script whose result nobody reads.
+    // Queues a script statement whose result nobody reads.
     void Queue(const std::string& script);
-    // One queued call has run (its result event arrived).
+    // Sends the calls queued so far to the web view as one script (they run in order).
+    // Queued calls go out by themselves on the next turn of the event loop, before any
+    // read, and at once when the batch grows large.
+    void Flush();
+    // One sent batch has run (its result event arrived).
     void OnCallDone() {
         if (pending_ > 0) --pending_;
     }
-    // A new page: calls queued into the old one are not waited for.
-    void ResetQueue() { pending_ = 0; }
-    // Queued calls whose results have not come back yet.
+    // A new page: calls queued into the old one are dropped or not waited for.
+    void ResetQueue() {
+        pending_ = 0;
+        batch_.clear();
+    }
+    // Sent batches whose results have not come back yet.
     std::size_t PendingCalls() const { return pending_; }
-    // The result of one queued call ("" ran, "U<name>" unknown name, "X<name>" threw).
+    // The result of one sent batch: the failing calls' marks, comma-separated ("U<name>"
+    // for a name the page lacks, "X<name>" for a call that threw); "" when all ran.
     void OnCallResult(const std::string& result);
 
 private:
+    // Adds one call expression (its value: "" or a failure mark) to the batch.
+    void QueueExpression(std::string expression);
+    void ReportFailure(const std::string& mark);
     // Runs a read and returns the JSON text of its value; "" when it fails.
     bool RunRead(const std::string& script, std::string& json);
     void WaitForQueuedCalls();
     std::size_t pending_ = 0;
     CWebBrowser2& browser_;
     std::vector<std::string> failedNames_;
+    std::string batch_;          // the queued calls' statements, not yet sent
+    bool flushScheduled_ = false;
 };
 
 }  // namespace orvi

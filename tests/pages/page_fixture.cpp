@@ -68,6 +68,8 @@ bool PageWindow::Reload(int resource, int timeoutMs) {
 }
 
 void PageWindow::Run(const std::string& script) {
+    // A direct script runs after every call the program queued before it.
+    Bridge().ReadPageJson("1");
     wxString out;
     browser_->GetView()->RunScript(wxString::FromUTF8(("(function(){" + script + "\n})(); 1").c_str()), &out);
 }
