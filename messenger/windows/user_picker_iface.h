@@ -11,8 +11,9 @@ namespace orvi {
 class IUserPicker {
 public:
     virtual ~IUserPicker() = default;
-    // kindWord: the picker's heading word ("대화상대"). IDOK with the chosen user
-    // sequences joined by "," in *seqs.
+    // kindWord: the picker's heading word ("대화상대"). *seqs holds the users already
+    // taking part (joined by ","; empty for none) and, after IDOK, the chosen user
+    // sequences joined by ",".
     virtual int RunUserPicker(const WindowHandle& owner, const std::string& kindWord, std::string* seqs) = 0;
 };
 
