@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "messenger/windows/chat_window_logic.h"
 #include "messenger/windows/page_bridge.h"
 
 namespace orvi {
@@ -30,26 +31,17 @@ std::string EscapeHtmlAttribute(std::string_view text) {
 }
 
 std::string EscapeScriptString(std::string_view text) {
-    static const char* hex = "0123456789abcdef";
+    // A JSON string's inside is a script string's too; the single quote and the angle
+    // brackets are added.
+    const std::string json = EscapeJsonText(std::string(text));
     std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
+    out.reserve(json.size());
+    for (char c : json) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
             case '\'': out += "\\'"; break;
-            case '"': out += "\\\""; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
             case '<': out += "\\x3c"; break;
             case '>': out += "\\x3e"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    out += "\\x";
-                    out += hex[c >> 4];
-                    out += hex[c & 15];
-                } else {
-                    out += static_cast<char>(c);
-                }
+            default: out += c;
         }
     }
     return out;

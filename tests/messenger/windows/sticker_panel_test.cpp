@@ -47,7 +47,7 @@ TEST(StickerPanel, QuotesAndTagsInNamesStayText) {
               "onclick=\"SelectSticker('01_02', 'It\\&#39;s \\&quot;\\x3cb\\x3e\\&quot;\\\\');\" />");
     EXPECT_NE(MakeStickerTabsHtml(kRes, {"a\"b&c"}).find("alt=\"a&quot;b&amp;c\" title=\"a&quot;b&amp;c\""),
               std::string::npos);
-    EXPECT_EQ(EscapeScriptString("a\nb\x01"), "a\\nb\\x01");
+    EXPECT_EQ(EscapeScriptString("a\nb\x01"), "a\\nb\\u0001");
 }
 
 TEST(StickerPanel, BuildPushesEveryPartInOrder) {
