@@ -243,25 +243,41 @@ bool CWebBrowser2::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
         g_signal_connect(native, "context-menu", G_CALLBACK(OnNativeContextMenu), this);
         g_signal_connect(native, "motion-notify-event", G_CALLBACK(OnNativeMotion), this);
         g_signal_connect(native, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) -> gboolean {
-                             auto* b = static_cast<CWebBrowser2*>(self);
-                             const char* message = webkit_script_dialog_get_message(dialog);
-                             const std::string text = message ? message : "";
-                             switch (webkit_script_dialog_get_dialog_type(dialog)) {
-                             case WEBKIT_SCRIPT_DIALOG_ALERT:
-                                 ShowMessageBox(b->owner_, text, kAlertCaption, MB_OK);
-                                 break;
-                             case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-                                 webkit_script_dialog_confirm_set_confirmed(
-                                     dialog, ShowMessageBox(b->owner_, text, kAlertCaption, MB_OKCANCEL) == IDOK);
-                                 break;
-                             default:
-                                 break;  // the pages ask nothing else
-                             }
+                             static_cast<CWebBrowser2*>(self)->ShowScriptDialogLater(dialog);
                              return TRUE;
                          }),
                          this);
     }
     return true;
+}
+
+// A page's alert or confirmation becomes a box on the next turn of the event loop, never
+// inside WebKit's signal: a box's own loop may see the view destroyed (the program ending,
+// the window closing), and WebKit must not return into a view that is gone. The dialog is
+// held until the box is answered; the page's script waits for it meanwhile.
+void CWebBrowser2::ShowScriptDialogLater(WebKitScriptDialog* dialog) {
+    const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return;  // the pages ask nothing else
+    const char* message = webkit_script_dialog_get_message(dialog);
+    const std::string text = message ? message : "";
+    webkit_script_dialog_ref(dialog);
+    const WindowHandle owner = owner_;
+    auto answer = [dialog, type, text, owner] {
+        if (type == WEBKIT_SCRIPT_DIALOG_ALERT) {
+            ShowMessageBox(owner, text, kAlertCaption, MB_OK);
+        } else {
+            webkit_script_dialog_confirm_set_confirmed(dialog,
+                                                       ShowMessageBox(owner, text, kAlertCaption, MB_OKCANCEL) == IDOK);
+        }
+        webkit_script_dialog_close(dialog);
+        webkit_script_dialog_unref(dialog);
+    };
+    if (wxTheApp) {
+        wxTheApp->CallAfter(answer);
+    } else {
+        webkit_script_dialog_close(dialog);
+        webkit_script_dialog_unref(dialog);
+    }
 }
 
 namespace {

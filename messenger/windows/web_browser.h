@@ -34,6 +34,8 @@
 #include "platform/messages.h"
 #include "shared/text_util.h"
 
+struct _WebKitScriptDialog;  // WebKit's page dialog (webkit2/webkit2.h)
+
 namespace orvi {
 
 inline constexpr unsigned WM_WEB_RCLICK = WM_USER + 1024;  // 2048
@@ -128,6 +130,7 @@ private:
     void OnNewWindow(wxWebViewEvent& e);
     void OnScriptMessage(wxWebViewEvent& e);
     void OnScriptResult(wxWebViewEvent& e);
+    void ShowScriptDialogLater(_WebKitScriptDialog* dialog);
     void OnViewDestroyed(wxWindowDestroyEvent& e);
     void HandleClick(const std::string& payload);
     void HandToken();

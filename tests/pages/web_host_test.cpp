@@ -326,5 +326,36 @@ TEST_F(WebHostTest, AlertsAreBoxesCaptionedQuen) {
     EXPECT_EQ(PageBoxes()->Shown()[0].text, "알림 <b>x</b>");
 }
 
+// A box whose own loop sees its page's window go, as when the program ends under it.
+class ClosingBoxes : public MessageBoxes {
+public:
+    std::function<void()> whileShown;
+    int shown = 0;
+    int Show(const MessageBoxRequest&) override {
+        ++shown;
+        if (whileShown) whileShown();
+        PumpFor(200);
+        return IDOK;
+    }
+};
+
+TEST_F(WebHostTest, AWindowClosedUnderAnOpenAlertOrConfirmationLeavesNothingBehind) {
+    auto boxes = std::make_shared<ClosingBoxes>();
+    SetMessageBoxes(boxes);
+    for (const char* script : {"setTimeout(function(){alert('x');},0);", "setTimeout(function(){confirm('y');},0);"}) {
+        auto w = std::make_unique<PageWindow>();
+        ASSERT_TRUE(w->Open(WebWindowKind::Chat, kChatPage));
+        boxes->whileShown = [&w] { w.reset(); };
+        const int before = boxes->shown;
+        w->Run(script);
+        EXPECT_TRUE(WaitFor([&] { return boxes->shown == before + 1 && !w; })) << script;
+    }
+    SetMessageBoxes(PageBoxes());
+    EXPECT_TRUE(WaitFor([] { return CWebBrowser2::ParkedViewCount() == 0; }));
+    PageWindow again;
+    ASSERT_TRUE(again.Open(WebWindowKind::Chat, kChatPage));
+    EXPECT_EQ(again.EvalString("typeof getAppValue"), "function");
+}
+
 }  // namespace
 }  // namespace orvi::test
