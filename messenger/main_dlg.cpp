@@ -14,21 +14,22 @@ namespace {
 
 wxString U8(const char* text) { return wxString::FromUTF8(text); }
 
-// The tray icon: drawn here, a speech bubble in the product's blue.
-wxIcon MakeTrayIcon() {
+// The tray icons: drawn here, a speech bubble in the product's blue; while the user is
+// away the bubble turns amber and carries a "Z".
+wxIcon MakeTrayIcon(bool away) {
     wxBitmap bmp(32, 32, 32);
     {
         wxMemoryDC dc(bmp);
         dc.SetBackground(*wxWHITE_BRUSH);
         dc.Clear();
-        dc.SetPen(wxPen(wxColour(0x1e, 0x5a, 0xa8), 2));
-        dc.SetBrush(wxBrush(wxColour(0x2f, 0x7b, 0xd9)));
+        dc.SetPen(away ? wxPen(wxColour(0xb0, 0x6a, 0x00), 2) : wxPen(wxColour(0x1e, 0x5a, 0xa8), 2));
+        dc.SetBrush(away ? wxBrush(wxColour(0xf0, 0x9a, 0x1a)) : wxBrush(wxColour(0x2f, 0x7b, 0xd9)));
         dc.DrawRoundedRectangle(2, 4, 28, 20, 6);
         wxPoint tail[3] = {wxPoint(8, 22), wxPoint(8, 30), wxPoint(15, 22)};
         dc.DrawPolygon(3, tail);
         dc.SetTextForeground(*wxWHITE);
         dc.SetFont(wxFont(wxFontInfo(11).Bold()));
-        dc.DrawText("O", 11, 5);
+        dc.DrawText(away ? "Z" : "O", 11, 5);
     }
     bmp.SetMask(new wxMask(bmp, *wxWHITE));
     wxIcon icon;
@@ -55,9 +56,16 @@ DesktopTray::Handlers TrayHandlers(CMainDlg& owner) {
 
 }  // namespace
 
-CTrayIconEx::CTrayIconEx(CMainDlg& owner) : owner_(owner), icon_(MakeTrayIcon()), tray_("Orvi", TrayHandlers(owner)) {}
+CTrayIconEx::CTrayIconEx(CMainDlg& owner)
+    : owner_(owner), icon_(MakeTrayIcon(false)), awayIcon_(MakeTrayIcon(true)), tray_("Orvi", TrayHandlers(owner)) {}
 
 bool CTrayIconEx::Create(const std::string& tip) { return tray_.Show(icon_, tip) != DesktopTray::Kind::kNone; }
+
+void CTrayIconEx::SetAway(bool away) {
+    if (away == away_) return;
+    away_ = away;
+    tray_.SetIcon(away ? awayIcon_ : icon_);
+}
 
 void CTrayIconEx::SetTip(const std::string& tip) { tray_.SetTip(tip.substr(0, 127 * 4)); }
 
@@ -131,7 +139,16 @@ wxMenu* CMainDlg::BuildTrayMenu() {
 }
 
 void CMainDlg::SetTrayTip(const std::string& tip) {
-    if (tray_) tray_->SetTip(tip);
+    // The connection's own tips: the user is not away (and not signed in) then.
+    if (!tray_) return;
+    tray_->SetAway(false);
+    tray_->SetTip(tip);
+}
+
+void CMainDlg::SetStatusTip(int icon, const std::string& tip) {
+    if (!tray_) return;
+    tray_->SetAway(icon == kTrayIconAway);
+    tray_->SetTip(tip);
 }
 
 void CMainDlg::StartTimer(int id, int ms) {

@@ -28,6 +28,9 @@ public:
     // the main window then minimises instead of hiding and carries the tray menu).
     bool Create(const std::string& tip);
     void SetTip(const std::string& tip);
+    // The away icon while away, else the usual one.
+    void SetAway(bool away);
+    bool Away() const { return away_; }
     bool Created() const { return tray_.Shown(); }
     DesktopTray::Kind Kind() const { return tray_.GetKind(); }
     std::string BusName() const { return tray_.BusName(); }
@@ -36,6 +39,8 @@ public:
 private:
     CMainDlg& owner_;
     wxIcon icon_;
+    wxIcon awayIcon_;
+    bool away_ = false;
     DesktopTray tray_;
 };
 
@@ -63,8 +68,11 @@ public:
     // The pop-up (made by Open) and where its clicks go (the main window, once it exists).
     CNotiDlg* NoticePopup() const { return noti_; }
     void SetNoticeClickTarget(INoticeClickTarget* target);
-    // The own status as the tray tells it ("온라인", "자리비움"); the icon stays.
-    void SetStatusTip(const std::string& tip) { SetTrayTip(tip); }
+    // The own status as the tray shows it: icon 288 with "온라인", the away icon 289 with
+    // "자리비움".
+    static constexpr int kTrayIconOnline = 288;
+    static constexpr int kTrayIconAway = 289;
+    void SetStatusTip(int icon, const std::string& tip);
 
 protected:
     void SetTrayTip(const std::string& tip) override;

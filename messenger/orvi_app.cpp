@@ -47,8 +47,8 @@ bool COrviApp::OnInit() {
         if (controller_) controller_->ShowMessagePopup(text, sender, flag, room);
     });
     controller_->SetNoticeClickTarget(windows_.get());
-    windows_->SetTrayStatus([this](int, const std::string& tip) {
-        if (controller_) controller_->SetStatusTip(tip);
+    windows_->SetTrayStatus([this](int icon, const std::string& tip) {
+        if (controller_) controller_->SetStatusTip(icon, tip);
     });
     if (!controller_->Open()) {
         // Another live window holds the controller's title: nothing starts.

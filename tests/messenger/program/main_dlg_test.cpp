@@ -153,6 +153,27 @@ TEST(MainDlg, TheTrayIsAStatusNotifierItemWhereTheDesktopWatchesForOne) {
     EXPECT_STREQ(text, "온라인");
     g_variant_unref(tip);
 
+    // Away: its own icon and tip; the connection's next tip brings the usual icon back.
+    const auto pixmap = [&] {
+        return watcher.Property(name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "IconPixmap", pump);
+    };
+    GVariant* online = pixmap();
+    ASSERT_TRUE(online);
+    dlg->SetStatusTip(CMainDlg::kTrayIconAway, "자리비움");
+    GVariant* away = pixmap();
+    ASSERT_TRUE(away);
+    EXPECT_FALSE(g_variant_equal(online, away));
+    tip = watcher.Property(name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "ToolTip", pump);
+    ASSERT_TRUE(tip);
+    g_variant_get(tip, "(&sa(iiay)&s&s)", nullptr, nullptr, nullptr, &text);
+    EXPECT_STREQ(text, "자리비움");
+    g_variant_unref(tip);
+    dlg->OnWindowMessage(WM_CONN_STATUS, CONN_ONLINE, 0);
+    GVariant* back = pixmap();
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(g_variant_equal(online, back));
+    for (GVariant* v : {online, away, back}) g_variant_unref(v);
+
     // "열기" chosen on the desktop, and the item's activation, open the main window once
     // the sign-in is done.
     app.loginBusy = 0;
