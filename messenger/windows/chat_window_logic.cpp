@@ -134,6 +134,7 @@ bool CChatWindowLogic::OnBeforeNavigate(const std::string& url) {
         case ChatNavigation::CancelDrop: {
             std::string path = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
             if (onDrop) onDrop(path);
+            else if (transfers) transfers->OnDropFiles({path});
             return true;
         }
         case ChatNavigation::CancelCommand:
@@ -171,7 +172,7 @@ void CChatWindowLogic::OnPageCommand(const CStringArray& args) {
         if (n < 3) return;
         stickerNumber_ = TrimText(arg(1));
         stickerName_ = arg(2);
-    } else {
+    } else if (!transfers || !transfers->OnPageCommand(args)) {
         d_.host.ForwardCommand(args);
     }
 }
@@ -237,6 +238,7 @@ void CChatWindowLogic::OnChatReply(CNvPacket& p) {
             RefreshUnreadCounts();
             SendReadMark();
             if (p.SubCode() == SUB_CHAT_NEW) d_.host.ShowOrFlash(false);
+            if (raw->kind == "F" && transfers) transfers->OnNewFileEvent();
             break;
         }
         case SUB_CHAT_READ_REPLY:
@@ -352,8 +354,15 @@ void CChatWindowLogic::AddEventToPage(const CEventObj& ev, bool atEnd) {
     const std::string number = std::to_string(ev.key);
     d_.page.SetPageAppValues({number, name, photo, grade, intro, comp, dept, std::to_string(ev.senderSeq), ev.kind,
                               ev.message, ev.sendTime, ""});
-    d_.page.CallPageScript("AddEventListWithAppValue",
-                           Join({number, atEnd ? "Y" : "N", std::to_string(bound_), "0"}));
+    std::string uploadRow;
+    bool exist = false;
+    if (ev.kind == "F" && transfers) {
+        uploadRow = transfers->TakeUploadRow(ev);
+        exist = transfers->IsDownloaded(ev);
+    }
+    d_.page.CallPageScript(uploadRow.empty() ? "AddEventListWithAppValue" : "AddEventListWithAppValueFile",
+                           Join({number, uploadRow.empty() ? (atEnd ? "Y" : "N") : uploadRow, std::to_string(bound_),
+                                 exist ? "1" : "0"}));
 }
 
 void CChatWindowLogic::RefreshUnreadCounts() {

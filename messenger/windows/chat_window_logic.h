@@ -16,6 +16,7 @@
 #include "messenger/core/stores/directory_stores.h"
 #include "messenger/core/stores/ptr_array.h"
 #include "messenger/core/stores/room_manager.h"
+#include "messenger/windows/chat_transfers_iface.h"
 #include "messenger/windows/page_bridge.h"
 
 namespace orvi {
@@ -127,8 +128,12 @@ public:
     void SendChat(const std::string& content, const std::string& kind);
     bool CheckCanSend();
 
-    // Dropped paths (the page's file drop); the frame's upload path takes them.
+    // Dropped paths (the page's file drop); the frame's upload path takes them (the
+    // transfers' drop when onDrop is empty).
     std::function<void(const std::string& path)> onDrop;
+    // The window's file transfers: their page commands, file events' upload rows and
+    // download marks (docs/transfers.md). May be null.
+    IChatTransfers* transfers = nullptr;
 
     // State for tests and the window.
     int MinSeq() const { return minSeq_; }

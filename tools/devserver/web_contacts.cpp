@@ -371,6 +371,11 @@ void IssueWebIdentity(int userSeq, long long token) {
     S().identities.insert({std::to_string(userSeq), std::to_string(token)});
 }
 
+bool IsWebIdentity(const std::string& userSeq, const std::string& token) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().identities.count({userSeq, token}) > 0;
+}
+
 void RegisterContactRoutes(DevContext& ctx) {
     if (!ctx.web) return;
     DevContext* c = &ctx;

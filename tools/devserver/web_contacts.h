@@ -28,5 +28,7 @@ struct DevContext;
 void RegisterContactRoutes(DevContext& ctx);
 // The messaging side tells the web service the identity it handed out at a sign-in.
 void IssueWebIdentity(int userSeq, long long token);
+// True for an identity the messaging side issued (or a test registered).
+bool IsWebIdentity(const std::string& userSeq, const std::string& token);
 
 }  // namespace devserver

@@ -9,6 +9,10 @@
 //       ?nolength=1             send the body chunked, without Content-Length
 //       ?slow=MS                wait MS milliseconds before each 8192-byte block
 //   GET /transfer/status/<N>    answers status N
+//   GET /download/?p_user_seq=U&p_device_type=P&p_token=T&p_att_seq=N
+//                               the chat file N of an upload (the download servlet), for
+//                               an identity the messaging side issued: 401 otherwise,
+//                               404 for an unknown N; the same test flags as above
 //
 // Uploads: the client sends its multipart form with the verb GET and a body, which the
 // main web server's HTTP layer does not read. The upload port (UploadBase) therefore
@@ -18,9 +22,13 @@
 //       ?status=N               answer status N (after reading the body)
 //       ?close=1                close the connection without an answer
 //       ?pad=N                  add N Korean characters to the reply ("Pad")
-//   The reply is JSON: StatusCode "200", ErrorMessage, FileName, AttSize, FileURL,
-//   ProfileURL, ProfileSubDir, Method and Fields. A request without a body gets
-//   StatusCode "400".
+//   The reply is JSON: StatusCode "200", ErrorMessage, FileName, AttSEQ (the number the
+//   download servlet serves it by), AttSize, ThumbURL (the file's address for a PNG,
+//   GIF, JPEG or BMP picture, else empty), ImageWidth and ImageHeight (the picture's
+//   size, else 0), FileURL, ProfileURL, ProfileSubDir, Method and Fields: the chat
+//   window sends this text to its room as the file event. A request without a body gets
+//   StatusCode "400". A chat upload (form field p_room_id) must name an issued identity
+//   (p_user_seq, p_token): status 401 otherwise.
 //   GET /transfer/last-upload   (main port) the exact bytes of the last upload body;
 //                               headers X-Upload-Method, X-Upload-Target,
 //                               X-Upload-Content-Type, X-Upload-Count
@@ -48,6 +56,7 @@
 #include "platform/paths.h"
 #include "platform/unique_fd.h"
 #include "tools/devserver/devserver.h"
+#include "tools/devserver/web_contacts.h"
 
 namespace devserver {
 
@@ -65,6 +74,8 @@ std::mutex g_mutex;
 UploadRecord g_last;
 int g_uploadCount = 0;
 std::map<std::string, int> g_failCounts;
+std::map<int, std::string> g_attachments;  // AttSEQ -> stored file
+int g_nextAttachment = 1;
 DevContext* g_ctx = nullptr;
 int g_uploadPort = 0;
 std::atomic<int> g_connections{0};
@@ -110,12 +121,14 @@ int ParamInt(const httplib::Request& req, const char* name, int fallback) {
     return std::atoi(req.get_param_value(name).c_str());
 }
 
-void ServeDownload(const httplib::Request& req, httplib::Response& res) {
-    const std::string dataDir = g_ctx->config.dataDir;
+void ServeFile(const std::string& path, const httplib::Request& req, httplib::Response& res);
+
+// The test flags status and fail; true when they answered.
+bool AnswerTestFlags(const httplib::Request& req, httplib::Response& res) {
     if (int status = ParamInt(req, "status", 0)) {
         res.status = status;
         res.set_content("status " + std::to_string(status), "text/plain");
-        return;
+        return true;
     }
     if (int fail = ParamInt(req, "fail", 0)) {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -123,10 +136,37 @@ void ServeDownload(const httplib::Request& req, httplib::Response& res) {
         if (seen++ < fail) {
             res.status = 500;
             res.set_content("failing on purpose", "text/plain");
-            return;
+            return true;
         }
     }
-    std::string path = ResolveInData(dataDir, req.matches[1]);
+    return false;
+}
+
+// The download servlet: a chat file by its attachment number, for an issued identity.
+void ServeAttachment(const httplib::Request& req, httplib::Response& res) {
+    if (req.get_param_value("p_device_type") != "P" ||
+        !IsWebIdentity(req.get_param_value("p_user_seq"), req.get_param_value("p_token"))) {
+        res.status = 401;
+        res.set_content("unknown identity", "text/plain");
+        return;
+    }
+    if (AnswerTestFlags(req, res)) return;
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_attachments.find(std::atoi(req.get_param_value("p_att_seq").c_str()));
+        if (it != g_attachments.end()) path = it->second;
+    }
+    ServeFile(path, req, res);
+}
+
+void ServeDownload(const httplib::Request& req, httplib::Response& res) {
+    const std::string dataDir = g_ctx->config.dataDir;
+    if (AnswerTestFlags(req, res)) return;
+    ServeFile(ResolveInData(dataDir, req.matches[1]), req, res);
+}
+
+void ServeFile(const std::string& path, const httplib::Request& req, httplib::Response& res) {
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         res.status = 404;
@@ -288,6 +328,45 @@ std::string QueryValue(const std::string& target, const std::string& key) {
     return std::string();
 }
 
+std::uint32_t Be32(const std::string& d, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(d[at]) << 24 | static_cast<unsigned char>(d[at + 1]) << 16 |
+                                      static_cast<unsigned char>(d[at + 2]) << 8 | static_cast<unsigned char>(d[at + 3]));
+}
+unsigned Le16(const std::string& d, std::size_t at) {
+    return static_cast<unsigned char>(d[at]) | static_cast<unsigned char>(d[at + 1]) << 8;
+}
+
+// The pixel size of a PNG, GIF, BMP or JPEG picture; false for anything else.
+bool PictureSize(const std::string& d, long long* w, long long* h) {
+    if (d.size() >= 24 && d.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
+        *w = Be32(d, 16), *h = Be32(d, 20);
+        return true;
+    }
+    if (d.size() >= 10 && (d.compare(0, 6, "GIF87a") == 0 || d.compare(0, 6, "GIF89a") == 0)) {
+        *w = Le16(d, 6), *h = Le16(d, 8);
+        return true;
+    }
+    if (d.size() >= 26 && d.compare(0, 2, "BM") == 0) {
+        auto le32 = [&](std::size_t at) { return static_cast<std::int32_t>(Le16(d, at) | Le16(d, at + 2) << 16); };
+        *w = le32(18), *h = std::llabs(le32(22));
+        return true;
+    }
+    if (d.size() >= 4 && static_cast<unsigned char>(d[0]) == 0xFF && static_cast<unsigned char>(d[1]) == 0xD8) {
+        std::size_t at = 2;
+        while (at + 9 < d.size() && static_cast<unsigned char>(d[at]) == 0xFF) {
+            const unsigned marker = static_cast<unsigned char>(d[at + 1]);
+            const std::size_t len = static_cast<unsigned char>(d[at + 2]) << 8 | static_cast<unsigned char>(d[at + 3]);
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                *h = static_cast<unsigned char>(d[at + 5]) << 8 | static_cast<unsigned char>(d[at + 6]);
+                *w = static_cast<unsigned char>(d[at + 7]) << 8 | static_cast<unsigned char>(d[at + 8]);
+                return true;
+            }
+            at += 2 + len;
+        }
+    }
+    return false;
+}
+
 FrontResponse HandleUpload(const std::string& method, const std::string& target, const std::string& contentType,
                            const std::string& body) {
     FrontResponse r;
@@ -336,6 +415,13 @@ FrontResponse HandleUpload(const std::string& method, const std::string& target,
         r.body = Compact(reply);
         return r;
     }
+    if (fields.isMember("p_room_id") && !IsWebIdentity(fields.get("p_user_seq", "").asString(),
+                                                       fields.get("p_token", "").asString())) {
+        r.status = 401;
+        r.contentType = "text/plain";
+        r.body = "unknown identity";
+        return r;
+    }
     const std::string dir = orvi::PathJoin(g_ctx->config.dataDir, "uploads");
     orvi::MakeDirs(dir);
     std::string name = SafeFileName(file->filename);
@@ -354,10 +440,22 @@ FrontResponse HandleUpload(const std::string& method, const std::string& target,
     }
     const std::string base = g_ctx->WebBase();
     const std::string savedUrl = base + "/download/uploads/" + PercentEncode(saved);
+    int attachment = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        attachment = g_nextAttachment++;
+        g_attachments[attachment] = orvi::PathJoin(dir, saved);
+    }
+    long long width = 0, height = 0;
+    const bool picture = PictureSize(file->data, &width, &height);
     reply["StatusCode"] = "200";
     reply["ErrorMessage"] = "";
     reply["FileName"] = name;
+    reply["AttSEQ"] = std::to_string(attachment);
     reply["AttSize"] = std::to_string(file->data.size());
+    reply["ThumbURL"] = picture ? savedUrl : "";
+    reply["ImageWidth"] = static_cast<Json::Int64>(picture ? width : 0);
+    reply["ImageHeight"] = static_cast<Json::Int64>(picture ? height : 0);
     reply["FileURL"] = savedUrl;
     reply["ProfileURL"] = savedUrl;
     reply["ProfileSubDir"] = "/uploads/" + saved;
@@ -564,6 +662,7 @@ void RegisterTransferRoutes(DevContext& ctx) {
     g_ctx = &ctx;
     if (!StartUploadPort(ctx)) std::fprintf(stderr, "orvi-devserver: cannot open the upload port\n");
     if (!ctx.web) return;
+    ctx.web->Get("/download/", [](const httplib::Request& req, httplib::Response& res) { ServeAttachment(req, res); });
     ctx.web->Get("/download/(.+)", [](const httplib::Request& req, httplib::Response& res) { ServeDownload(req, res); });
     ctx.web->Get(R"(/transfer/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
         res.status = std::atoi(req.matches[1].str().c_str());
