@@ -732,6 +732,53 @@ Image SoftphoneBottom(int w, int h) {
     return bottom;
 }
 
+// The main window's title band (stretched over the band), its logo, and its title
+// buttons: minimise, maximise and close glyphs, on a light disc while pressed.
+Image MainTitleBand(int w, int h) {
+    Image img(w, h);
+    img.Gradient(kBandDark, kBand);
+    img.Rect(0, h - 1, w, 1, kBandLight);
+    return img;
+}
+
+// The pictures over the band are opaque (the window draws them without a mask): their
+// ground is the band itself at the place they sit.
+Image OnBand(int w, int h, int x0, int y0) {
+    const Image band = MainTitleBand(270, 37);
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.At(x, y) = band.At(std::min(x0 + x, band.Width() - 1), std::min(y0 + y, band.Height() - 1));
+    return img;
+}
+
+Image MainLogo(int w, int h) {
+    Image img = OnBand(w, h, 0, 0);
+    Title(img, 8, h / 2.0 + 7, kWhite, false);
+    return img;
+}
+
+enum class TitleGlyph { Minimise, Maximise, Close };
+
+// x: the button's left edge in the band (it sits 7 pixels down).
+Image MainTitleButton(int w, int h, int x, TitleGlyph glyph, bool pressed) {
+    Image img = OnBand(w, h, x, 7);
+    const double cx = w / 2.0, cy = h / 2.0;
+    if (pressed) img.Fill(Circle(cx, cy, std::min(w, h) / 2.0 - 0.5), Rgba{255, 255, 255, 70});
+    const Rgba c = pressed ? kWhite : Rgba{216, 210, 240, 255};
+    switch (glyph) {
+    case TitleGlyph::Minimise: img.Fill(Capsule(cx - 4, cy + 3, cx + 4, cy + 3, 1.8), c); break;
+    case TitleGlyph::Maximise:
+        img.Fill(Capsule(cx - 4, cy - 4, cx + 4, cy - 4, 1.8), c);
+        img.Fill(Capsule(cx - 4, cy + 4, cx + 4, cy + 4, 1.4), c);
+        img.Fill(Capsule(cx - 4, cy - 4, cx - 4, cy + 4, 1.4), c);
+        img.Fill(Capsule(cx + 4, cy - 4, cx + 4, cy + 4, 1.4), c);
+        break;
+    case TitleGlyph::Close: Cross(img, cx, cy, 3.5, 1.8, c); break;
+    }
+    return img;
+}
+
 // Sizes: the messenger's buttons take the size of their template rectangle in dialog
 // units (x * 6 / 4, y * 15 / 8): the options tabs 72 x 22 units, the save and cancel
 // buttons 33 x 13, the photo button 43 x 12, the notification's close 9 x 8; the ring
@@ -800,6 +847,16 @@ std::vector<SkinRow> SkinTable() {
         {F::Softphone, "128_16", 16, 16, P, [](int w, int) { return AppIcon(w); }},
         {F::Softphone, "128_48", 48, 48, P, [](int w, int) { return AppIcon(w); }},
 
+        // The main window: title band (stretched), logo and title buttons (10 x 12 units at
+        // x 136, 150 and 164 units).
+        {F::MessengerBmp, "bg_top.bmp", 270, 37, B, MainTitleBand},
+        {F::MessengerBmp, "qn_logo.bmp", 60, 37, B, MainLogo},
+        {F::MessengerBmp, "btn_min_m_u.bmp", 15, 22, B, [](int w, int h) { return MainTitleButton(w, h, 204, TitleGlyph::Minimise, false); }},
+        {F::MessengerBmp, "btn_min_m_d.bmp", 15, 22, B, [](int w, int h) { return MainTitleButton(w, h, 204, TitleGlyph::Minimise, true); }},
+        {F::MessengerBmp, "btn_max_m_u.bmp", 15, 22, B, [](int w, int h) { return MainTitleButton(w, h, 225, TitleGlyph::Maximise, false); }},
+        {F::MessengerBmp, "btn_max_m_d.bmp", 15, 22, B, [](int w, int h) { return MainTitleButton(w, h, 225, TitleGlyph::Maximise, true); }},
+        {F::MessengerBmp, "btn_close_m_u.bmp", 15, 22, B, [](int w, int h) { return MainTitleButton(w, h, 246, TitleGlyph::Close, false); }},
+        {F::MessengerBmp, "btn_close_m_d.bmp", 15, 22, B, [](int w, int h) { return MainTitleButton(w, h, 246, TitleGlyph::Close, true); }},
         // The messenger: buttons drawn with the colour key.
         {F::MessengerBmp, "btn_default_w_u.bmp", 50, 24, B, [](int w, int h) { return RoundButton(w, h, kWhite, kLine); }},
         {F::MessengerBmp, "btn_default_w_d.bmp", 50, 24, B, [](int w, int h) { return RoundButton(w, h, kPaleDown, kGreyText); }},
