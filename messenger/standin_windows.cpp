@@ -6,6 +6,7 @@
 #include "messenger/core/app/app_windows.h"
 #include "messenger/core/app/orvi_app_core.h"
 #include "messenger/ui/about_dlg.h"
+#include "messenger/windows/login_dlg.h"
 #include "messenger/windows/orvi_dlg.h"
 
 namespace orvi {
@@ -15,10 +16,19 @@ CStandInWindows::CStandInWindows(COrviAppCore& app) : app_(app) {}
 CStandInWindows::~CStandInWindows() { DestroyMainWindow(); }
 
 int CStandInWindows::RunLoginDialog(const WindowHandle& controller) {
-    ShowMessageBox(controller,
-                   "로그인 창은 아직 준비되지 않았습니다.\n저장된 계정과 자동 로그인으로만 로그인할 수 있습니다.",
-                   kSiteCaption, MB_OK | MB_ICONINFORMATION);
-    return IDCANCEL;
+    wxWindow* parent = nullptr;
+    if (MessageTarget* target = controller.Target()) parent = static_cast<wxWindow*>(target->NativeWindow());
+    CLoginDlg dialog(parent, app_);
+    login_ = &dialog;
+    const int result = dialog.RunModal();
+    login_ = nullptr;
+    return result;
+}
+
+void CStandInWindows::ShowLoginDialog() {
+    if (!login_) return;
+    login_->Show();
+    login_->Raise();
 }
 
 void CStandInWindows::CreateMainWindow(const WindowHandle&) {

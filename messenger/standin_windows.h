@@ -1,8 +1,7 @@
 #pragma once
-// The windows the sign-in controller reaches through IMessengerWindows: the main window
-// (COrviDlg, created, shown and destroyed here) and a stand-in for the login dialog,
-// which says that the login window is not there yet (the messenger signs in with a
-// saved account and automatic login only) and answers cancel.
+// The windows the sign-in controller reaches through IMessengerWindows: the login dialog
+// (CLoginDlg, run modally here) and the main window (COrviDlg, created, shown and
+// destroyed here).
 
 #include <functional>
 #include <memory>
@@ -17,6 +16,7 @@ namespace orvi {
 
 class COrviAppCore;
 class COrviDlg;
+class CLoginDlg;
 
 class CStandInWindows : public IMessengerWindows, public INoticeClickTarget, public IMessagePopup {
 public:
@@ -24,7 +24,9 @@ public:
     ~CStandInWindows() override;
 
     int RunLoginDialog(const WindowHandle& controller) override;
-    void ShowLoginDialog() override {}
+    void ShowLoginDialog() override;
+    // The login dialog while it runs.
+    CLoginDlg* LoginDialog() const { return login_; }
     void CreateMainWindow(const WindowHandle& controller) override;
     void RestoreMainWindow() override;
     void DestroyMainWindow() override;
@@ -61,6 +63,7 @@ private:
     COrviAppCore& app_;
     Tray tray_;
     COrviDlg* main_ = nullptr;
+    CLoginDlg* login_ = nullptr;
     std::function<void(const std::string&, int, int, std::int64_t)> popup_;
     std::function<void(int, const std::string&)> trayStatus_;
 };

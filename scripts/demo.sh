@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Builds the suite, starts the development server with its demo organisation and the
 # programs in a private demo profile (never the user's own settings).
-#   bash scripts/demo.sh                  the demo
+#   bash scripts/demo.sh                  the demo: the messenger opens its login dialog
+#                                         (until an account with automatic login is saved)
+#   bash scripts/demo.sh --auto-login     the demo account is saved first and signs in by itself
 #   bash scripts/demo.sh --offer-upgrade  the server also offers an upgrade (this build,
 #                                         signed with the server's development key)
 set -euo pipefail
 server_args=()
 upgrade=0
+auto_login=0
 for arg in "$@"; do
   case "$arg" in
     --offer-upgrade) upgrade=1; server_args+=(--update-version 9.9.9.9) ;;
-    *) echo "usage: bash scripts/demo.sh [--offer-upgrade]" >&2; exit 2 ;;
+    --auto-login) auto_login=1 ;;
+    *) echo "usage: bash scripts/demo.sh [--auto-login] [--offer-upgrade]" >&2; exit 2 ;;
   esac
 done
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -65,9 +69,13 @@ fi
 
 started=0
 if [ -x "$dist/Orvi" ]; then
-  # The demo account (the demo organisation's 김민준 과장) signs in by itself.
-  echo "demo1234" | "$build/tools/orvi-demo-account" VARTO demo
-  echo "demo: starting the messenger (demo account \"demo\", company VARTO)"
+  # The demo account is the demo organisation's 김민준 과장.
+  if [ $auto_login -eq 1 ]; then
+    echo "demo1234" | "$build/tools/orvi-demo-account" VARTO demo
+    echo "demo: starting the messenger (demo account \"demo\", company VARTO, signs in by itself)"
+  else
+    echo "demo: starting the messenger; in its login dialog choose 바르토, ID demo, password demo1234"
+  fi
   "$dist/Orvi" &
   pids+=($!)
   started=1

@@ -35,4 +35,16 @@ inline constexpr DluBox kEdit{7, 7, 215, 152};
 inline constexpr DluBox kClear{172, 166, 50, 14};
 }  // namespace log_layout
 
+// The login dialog (dialog 132, 196 x 270 units) and its controls.
+namespace login_layout {
+inline constexpr DluBox kDialog{0, 0, 196, 270};
+inline constexpr DluBox kCompany{46, 133, 107, 156};  // 1022, drop-down list (its list 156 units)
+inline constexpr DluBox kLoginId{47, 153, 107, 12};   // 1033
+inline constexpr DluBox kPassword{47, 172, 106, 12};  // 1015
+inline constexpr DluBox kLogin{48, 192, 104, 23};     // 1007 "로그인": 156 x 43 pixels
+inline constexpr DluBox kClose{181, 4, 10, 12};       // 1006 "X": 15 x 23 pixels
+inline constexpr DluBox kAutoLogin{75, 223, 52, 10};  // 1020 "자동 로그인"
+inline constexpr DluBox kReset{72, 252, 51, 8};       // 1044 "비밀번호 초기화"
+}  // namespace login_layout
+
 }  // namespace orvi

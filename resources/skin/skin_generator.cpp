@@ -17,6 +17,7 @@
 #include <wx/quantize.h>
 #include <sys/stat.h>
 
+#include "messenger/ui/dialog_units.h"
 #include "softphone/core/gif_writer.h"
 
 #include <algorithm>
@@ -424,6 +425,29 @@ Image AboutBackground(int w, int h) {
     for (int y = 36; y < h; ++y)
         for (int x = 0; x < w; ++x) img.At(x, y) = glow.At(x, y - 36);
     Title(img, 12, 26, kWhite, false);
+    return img;
+}
+
+// The login dialog's ground (its colour 0x855655 at the bottom), the title and a
+// speech-bubble mark in the upper part above the company box.
+Image LoginBackground(int w, int h) {
+    const Rgba ground{85, 86, 133, 255};
+    Image img(w, h, ground);
+    Image top(w, h / 2);
+    top.Gradient(kPurpleDark, ground);
+    for (int y = 0; y < h / 2; ++y)
+        for (int x = 0; x < w; ++x) img.At(x, y) = top.At(x, y);
+    const double cx = w / 2.0, cy = h * 0.27;
+    img.Fill(Circle(cx, cy, 34), Rgba{255, 255, 255, 230});
+    img.Fill(RoundRect(cx - 20, cy - 14, cx + 20, cy + 10, 6), kPurple);
+    img.Fill([&](double x, double y) { return y >= cy + 9 && y <= cy + 18 && x >= cx - 10 && x <= cx - 10 + (cy + 18 - y); },
+             kPurple);
+    for (int i = -1; i <= 1; ++i) img.Fill(Circle(cx + i * 10, cy - 2, 2.6), kWhite);
+    Title(img, cx - 21, cy + 62, kWhite, false);
+    // Frames under the two edit boxes.
+    using namespace orvi::login_layout;
+    for (const orvi::DluBox& b : {kLoginId, kPassword})
+        img.Rect(b.Left() - 1, b.Top() - 1, b.Left() + b.Width() + 1, b.Top() + b.Height() + 1, Rgba{234, 234, 234, 255});
     return img;
 }
 
@@ -879,6 +903,18 @@ std::vector<SkinRow> SkinTable() {
              return img;
          }},
         {F::MessengerBmp, "bg_about.bmp", 300, 200, B, AboutBackground},
+        // The login dialog: its ground, the login button (white caption over it) and the
+        // close button of the band.
+        {F::MessengerBmp, "bg_login.bmp", orvi::login_layout::kDialog.Width(), orvi::login_layout::kDialog.Height(), B,
+         LoginBackground},
+        {F::MessengerBmp, "btn_login_u.bmp", orvi::login_layout::kLogin.Width(), orvi::login_layout::kLogin.Height(), B,
+         [](int w, int h) { return RoundButton(w, h, Rgba{233, 108, 60, 255}, Rgba{196, 80, 40, 255}); }},
+        {F::MessengerBmp, "btn_login_d.bmp", orvi::login_layout::kLogin.Width(), orvi::login_layout::kLogin.Height(), B,
+         [](int w, int h) { return RoundButton(w, h, Rgba{200, 84, 44, 255}, Rgba{150, 60, 30, 255}); }},
+        {F::MessengerBmp, "btn_close_m_u.bmp", orvi::login_layout::kClose.Width(), orvi::login_layout::kClose.Height(), B,
+         [](int w, int h) { return CloseButton(w, h, Rgba{62, 55, 104, 255}, kWhite, false, kNone); }},
+        {F::MessengerBmp, "btn_close_m_d.bmp", orvi::login_layout::kClose.Width(), orvi::login_layout::kClose.Height(), B,
+         [](int w, int h) { return CloseButton(w, h, Rgba{62, 55, 104, 255}, kWhite, true, kPurpleLight); }},
         // The ring pop-ups.
         {F::MessengerBmp, "bg_ring.bmp", 324, 243, B, [](int w, int h) { return RingBackground(w, h, kTeal); }},
         {F::MessengerBmp, "bg_ring_loss.bmp", 324, 243, B, [](int w, int h) { return RingBackground(w, h, kRed); }},

@@ -7,20 +7,9 @@
 #include "messenger/core/app/company_list.h"
 #include "messenger/core/app/orvi_app_core.h"
 #include "shared/file_util.h"
-#include "shared/http_download.h"
-#include "shared/safe_thread.h"
 #include "shared/text_util.h"
 
 namespace orvi {
-
-namespace {
-
-void ApplyCompanyLines(COrviAppCore& app, const std::vector<std::string>& lines) {
-    for (const auto& line : lines) app.companies.AddPendingLine(line);
-    app.companies.ApplyPending();
-}
-
-}  // namespace
 
 CSignInController::CSignInController(COrviAppCore& app, IMessengerWindows& windows)
     : app_(app), windows_(windows), versionCheckLimitMs_(kVersionCheckLimitMs) {}
@@ -53,6 +42,7 @@ LRESULT CSignInController::OnWindowMessage(unsigned message, WPARAM wParam, LPAR
         case WM_SESSION_READY: OnSessionReady(); return 0;
         case WM_CONN_STATUS: ShowStatusTip(static_cast<int>(wParam)); return 0;
         case WM_COMPANY_READY: RunLoginStateMachine(); return 0;
+        case WM_COMPANY_REFRESHED: OnCompanyListRefreshed(wParam != 0); return 0;
         case WM_DOWNLOAD_FAILED: PostToWindow(GetTargetHandle(), WM_RETRY_START, 0, 0); return 0;
         case WM_RETRY_START: StartTimer(TIMER_RETRY_COMPANY, kRetryCompanyMs); return 0;
         case WM_VERSION_CHECKED: OnVersionChecked(static_cast<unsigned>(wParam)); return 0;
@@ -93,26 +83,23 @@ void CSignInController::ShowStatusTip(int code) { SetTrayTip(StatusTipText(code)
 
 void CSignInController::StartSession() {
     SetTrayTip(StatusTipText(CONN_NETWORK));
-    const std::string url = BuildCompanyListUrl(WebServerBaseUrl(), app_.companyGroupCode);
     const std::string file = GetCompanyListPath();
-    if (IsFileExist(file)) {
-        std::vector<std::string> lines;
-        if (ParseCompanyListFile(file, lines)) ApplyCompanyLines(app_, lines);
+    if (IsFileExist(file)) ReadCompanyListInto(file, app_.companies);
+    CompanyListRefresh refresh;
+    refresh.url = BuildCompanyListUrl(WebServerBaseUrl(), app_.companyGroupCode);
+    refresh.cachePath = file;
+    refresh.target = GetTargetHandle();
+    refresh.doneMessage = WM_COMPANY_REFRESHED;
+    if (!StartCompanyListRefresh(refresh)) PostToWindow(GetTargetHandle(), WM_DOWNLOAD_FAILED, 0, 0);
+}
+
+void CSignInController::OnCompanyListRefreshed(bool replaced) {
+    if (!replaced) {
+        PostToWindow(GetTargetHandle(), WM_RETRY_START, 0, 0);
+        return;
     }
-    WindowHandle self = GetTargetHandle();
-    COrviAppCore* app = &app_;
-    SafeThreadHandle worker = CreateSafeThread([self, app, url, file]() -> std::uint32_t {
-        const int r = DownloadFileFromURL(nullptr, true, CP_UTF8_CODEPAGE, self, 0, "", url, file, true);
-        if (r == HTTP_TRANS_OK && self.IsWindow()) {
-            std::vector<std::string> lines;
-            if (ParseCompanyListFile(file, lines)) ApplyCompanyLines(*app, lines);
-            PostToWindow(self, WM_COMPANY_READY, 0, 0);
-        } else {
-            SendToWindow(self, WM_DOWNLOAD_FAILED, 0, 0);
-        }
-        return static_cast<std::uint32_t>(r);
-    });
-    if (!worker) PostToWindow(self, WM_DOWNLOAD_FAILED, 0, 0);
+    ReadCompanyListInto(GetCompanyListPath(), app_.companies);
+    RunLoginStateMachine();
 }
 
 void CSignInController::RunLoginStateMachine() {

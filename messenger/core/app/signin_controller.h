@@ -81,6 +81,7 @@ protected:
 
 private:
     void LoginDialogPath(bool alwaysCreateMain);
+    void OnCompanyListRefreshed(bool replaced);
     void OnVersionChecked(unsigned number);
     void OnVersionCheckTimeUp();
     void StopVersionCheck();
@@ -105,6 +106,9 @@ inline constexpr int kRetryCompanyMs = 1000;
 // WM_VERSION_CHECKED (wParam the run's number). A check that has not ended after
 // kVersionCheckLimitMs (timer 4202) is given up as a failed one.
 inline constexpr unsigned WM_VERSION_CHECKED = WM_USER + 1040;  // 2064
+// The company-list refresh's end (wParam 1 when the cache was replaced); the UI thread
+// reads the list then.
+inline constexpr unsigned WM_COMPANY_REFRESHED = WM_USER + 1041;  // 2065
 inline constexpr int TIMER_VERSION_CHECK = 4202;
 inline constexpr int kVersionCheckLimitMs = 30000;
 
