@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -721,10 +722,336 @@ void HourglassIcon(Image& img, double x, double y, Rgba c) { Hourglass(img, x, y
 void HandsetIcon(Image& img, double x, double y, Rgba c) { Handset(img, x, y, 24, c); }
 void CrossIcon(Image& img, double x, double y, Rgba c) { Cross(img, x, y, 6, 3.0, c); }
 
+// ---- the sticker set (resource/sticker) ----
+//
+// Five groups of eight stickers; sticker.ini names them. Each is drawn at any size from
+// shapes on a unit square: the grid image (sticker_s_GG_SS.png), the preview
+// (stickerGG_SS.png) and, for the first sticker of a group, its tab (sticker_cateGG.png).
+
+constexpr int kStickerGroups = 5;
+constexpr int kStickersPerGroup = 8;
+
+auto Ellipse(double cx, double cy, double rx, double ry) {
+    return [=](double x, double y) {
+        const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+        return dx * dx + dy * dy <= 1.0;
+    };
+}
+auto Triangle(double x0, double y0, double x1, double y1, double x2, double y2) {
+    return [=](double x, double y) {
+        auto side = [&](double ax, double ay, double bx, double by) { return (bx - ax) * (y - ay) - (by - ay) * (x - ax); };
+        const double a = side(x0, y0, x1, y1), b = side(x1, y1, x2, y2), c = side(x2, y2, x0, y0);
+        return (a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0);
+    };
+}
+// A heart centred on (cx, cy) about 2r wide.
+auto Heart(double cx, double cy, double r) {
+    return [=](double x, double y) {
+        const double u = (x - cx) / r, v = -(y - cy) / r * 1.1 + 0.15;
+        const double q = u * u + v * v - 1;
+        return q * q * q - u * u * v * v * v <= 0;
+    };
+}
+// A star of n points between the radii r (outer) and ri (inner).
+auto Star(double cx, double cy, double r, double ri, int n) {
+    return [=](double x, double y) {
+        const double pi = 3.14159265358979;
+        double a = std::atan2(y - cy, x - cx) + pi / 2;
+        const double sector = 2 * pi / n;
+        a = std::fmod(std::fmod(a, sector) + sector, sector);
+        const double t = std::abs(a - sector / 2) / (sector / 2);  // 1 at a point, 0 between
+        const double edge = ri + (r - ri) * t;
+        return std::hypot(x - cx, y - cy) <= edge;
+    };
+}
+
+// Drawing in unit coordinates: (0, 0) top left, (1, 1) bottom right of the image.
+struct Pen {
+    Image& img;
+    double s;
+    template <class F>
+    void Fill(F shape, Rgba c) {
+        img.Fill([&](double x, double y) { return shape(x / s, y / s); }, c);
+    }
+};
+
+constexpr Rgba kInk{60, 48, 44, 255};
+constexpr Rgba kFaceYellow{255, 214, 82, 255};
+constexpr Rgba kCheek{246, 140, 150, 200};
+constexpr Rgba kTear{90, 170, 240, 255};
+
+void Eyes(Pen& p, double y, double r) {
+    p.Fill(Circle(0.37, y, r), kInk);
+    p.Fill(Circle(0.63, y, r), kInk);
+}
+
+void FaceSticker(Pen& p, int i) {
+    const Rgba face = i == 3 ? Rgba{250, 150, 96, 255} : kFaceYellow;
+    p.Fill(Circle(0.5, 0.52, 0.42), Darker(face, 0.85));
+    p.Fill(Circle(0.5, 0.5, 0.41), face);
+    switch (i) {
+        case 0:  // 웃음
+            Eyes(p, 0.42, 0.045);
+            p.Fill(Arc(0.5, 0.55, 0.18, 0.14, 0.05, 0.3, 2.85), kInk);
+            break;
+        case 1:  // 윙크
+            p.Fill(Circle(0.37, 0.42, 0.045), kInk);
+            p.Fill(Capsule(0.57, 0.43, 0.7, 0.41, 0.05), kInk);
+            p.Fill(Arc(0.5, 0.55, 0.18, 0.14, 0.05, 0.3, 2.85), kInk);
+            break;
+        case 2:  // 눈물
+            Eyes(p, 0.42, 0.045);
+            p.Fill(Arc(0.5, 0.75, 0.14, 0.1, 0.05, 3.5, 5.9), kInk);
+            p.Fill(Ellipse(0.33, 0.56, 0.04, 0.07), kTear);
+            break;
+        case 3:  // 화남
+            Eyes(p, 0.45, 0.045);
+            p.Fill(Capsule(0.28, 0.33, 0.44, 0.39, 0.05), kInk);
+            p.Fill(Capsule(0.56, 0.39, 0.72, 0.33, 0.05), kInk);
+            p.Fill(Arc(0.5, 0.76, 0.14, 0.09, 0.05, 3.5, 5.9), kInk);
+            break;
+        case 4:  // 놀람
+            p.Fill(Ring(0.37, 0.4, 0.08, 0.035), kInk);
+            p.Fill(Ring(0.63, 0.4, 0.08, 0.035), kInk);
+            p.Fill(Ellipse(0.5, 0.66, 0.07, 0.09), kInk);
+            break;
+        case 5:  // 졸림
+            p.Fill(Capsule(0.3, 0.44, 0.43, 0.44, 0.045), kInk);
+            p.Fill(Capsule(0.57, 0.44, 0.7, 0.44, 0.045), kInk);
+            p.Fill(Ellipse(0.5, 0.64, 0.05, 0.035), kInk);
+            p.Fill(Capsule(0.74, 0.16, 0.86, 0.16, 0.035), kBlue);
+            p.Fill(Capsule(0.86, 0.16, 0.74, 0.28, 0.035), kBlue);
+            p.Fill(Capsule(0.74, 0.28, 0.86, 0.28, 0.035), kBlue);
+            break;
+        case 6:  // 부끄러움
+            Eyes(p, 0.43, 0.04);
+            p.Fill(Ellipse(0.28, 0.56, 0.08, 0.05), kCheek);
+            p.Fill(Ellipse(0.72, 0.56, 0.08, 0.05), kCheek);
+            p.Fill(Arc(0.5, 0.58, 0.09, 0.07, 0.04, 0.4, 2.7), kInk);
+            break;
+        default:  // 신남
+            p.Fill(Arc(0.37, 0.44, 0.07, 0.06, 0.04, 3.4, 6.0), kInk);
+            p.Fill(Arc(0.63, 0.44, 0.07, 0.06, 0.04, 3.4, 6.0), kInk);
+            p.Fill([](double x, double y) { return y >= 0.56 && Ellipse(0.5, 0.56, 0.2, 0.2)(x, y); }, kInk);
+            p.Fill(Ellipse(0.5, 0.7, 0.1, 0.05), kRed);
+            break;
+    }
+}
+
+void AnimalSticker(Pen& p, int i) {
+    struct Look {
+        Rgba head, muzzle;
+    } looks[] = {{{170, 170, 180, 255}, {236, 236, 240, 255}}, {{196, 150, 104, 255}, {240, 222, 200, 255}},
+                 {{140, 96, 64, 255}, {214, 180, 140, 255}},   {{244, 244, 246, 255}, {255, 214, 222, 255}},
+                 {{50, 54, 70, 255}, {250, 250, 250, 255}},    {{236, 128, 48, 255}, {252, 240, 226, 255}},
+                 {{248, 176, 186, 255}, {236, 140, 154, 255}}, {{255, 220, 70, 255}, {255, 236, 140, 255}}};
+    const Look& l = looks[i];
+    switch (i) {
+        case 0:  // 고양이
+        case 5:  // 여우
+            p.Fill(Triangle(0.16, 0.12, 0.22, 0.5, 0.46, 0.3), l.head);
+            p.Fill(Triangle(0.84, 0.12, 0.78, 0.5, 0.54, 0.3), l.head);
+            break;
+        case 1:  // 강아지
+            p.Fill(Ellipse(0.2, 0.48, 0.1, 0.22), Darker(l.head, 0.75));
+            p.Fill(Ellipse(0.8, 0.48, 0.1, 0.22), Darker(l.head, 0.75));
+            break;
+        case 2:  // 곰
+        case 6:  // 돼지
+            p.Fill(Circle(0.24, 0.24, 0.12), l.head);
+            p.Fill(Circle(0.76, 0.24, 0.12), l.head);
+            break;
+        case 3:  // 토끼
+            p.Fill(Ellipse(0.36, 0.2, 0.07, 0.2), l.head);
+            p.Fill(Ellipse(0.64, 0.2, 0.07, 0.2), l.head);
+            p.Fill(Ellipse(0.36, 0.2, 0.035, 0.14), l.muzzle);
+            p.Fill(Ellipse(0.64, 0.2, 0.035, 0.14), l.muzzle);
+            break;
+        default: break;
+    }
+    p.Fill(Circle(0.5, 0.56, 0.34), l.head);
+    if (i == 4) p.Fill(Ellipse(0.5, 0.62, 0.24, 0.24), l.muzzle);                       // 펭귄
+    if (i == 0 || i == 1 || i == 2 || i == 5) p.Fill(Ellipse(0.5, 0.7, 0.16, 0.11), l.muzzle);
+    if (i == 6) p.Fill(Ellipse(0.5, 0.68, 0.12, 0.08), l.muzzle);                       // 돼지 코
+    Eyes(p, 0.52, 0.04);
+    if (i == 6) {
+        p.Fill(Circle(0.46, 0.68, 0.025), kInk);
+        p.Fill(Circle(0.54, 0.68, 0.025), kInk);
+    } else if (i == 4 || i == 7) {
+        p.Fill(Triangle(0.43, 0.64, 0.57, 0.64, 0.5, 0.74), Rgba{250, 160, 40, 255});  // 부리
+    } else {
+        p.Fill(Ellipse(0.5, 0.65, 0.045, 0.03), kInk);
+    }
+}
+
+void HeartSticker(Pen& p, int i) {
+    switch (i) {
+        case 0: p.Fill(Heart(0.5, 0.5, 0.36), kRed); break;  // 하트
+        case 1:                                               // 두근두근
+            p.Fill(Heart(0.5, 0.52, 0.36), Rgba{240, 90, 130, 255});
+            p.Fill(Arc(0.5, 0.52, 0.46, 0.44, 0.04, 3.6, 5.8), Rgba{240, 90, 130, 160});
+            break;
+        case 2:  // 사랑해
+            p.Fill(Heart(0.36, 0.45, 0.24), kRed);
+            p.Fill(Heart(0.64, 0.6, 0.24), Rgba{250, 130, 160, 255});
+            break;
+        case 3:  // 하트뿅
+            p.Fill(Heart(0.5, 0.55, 0.3), kRed);
+            for (int k = 0; k < 6; ++k) {
+                const double a = k * 3.14159265358979 / 3;
+                p.Fill(Capsule(0.5 + 0.36 * std::cos(a), 0.55 + 0.36 * std::sin(a), 0.5 + 0.45 * std::cos(a),
+                               0.55 + 0.45 * std::sin(a), 0.04),
+                       Rgba{255, 190, 60, 255});
+            }
+            break;
+        case 4:  // 선물
+            p.Fill(RoundRect(0.18, 0.38, 0.82, 0.86, 0.04), Rgba{110, 150, 230, 255});
+            p.Fill(RoundRect(0.14, 0.3, 0.86, 0.42, 0.03), Rgba{90, 128, 210, 255});
+            p.Fill(RoundRect(0.45, 0.3, 0.55, 0.86, 0.01), kRed);
+            p.Fill(Ellipse(0.4, 0.24, 0.1, 0.07), kRed);
+            p.Fill(Ellipse(0.6, 0.24, 0.1, 0.07), kRed);
+            break;
+        case 5:  // 꽃
+            for (int k = 0; k < 5; ++k) {
+                const double a = k * 2 * 3.14159265358979 / 5;
+                p.Fill(Circle(0.5 + 0.2 * std::cos(a), 0.46 + 0.2 * std::sin(a), 0.15), Rgba{250, 140, 180, 255});
+            }
+            p.Fill(Circle(0.5, 0.46, 0.11), Rgba{255, 210, 70, 255});
+            p.Fill(Capsule(0.5, 0.66, 0.5, 0.92, 0.05), kGreen);
+            break;
+        case 6: p.Fill(Star(0.5, 0.52, 0.42, 0.18, 5), Rgba{255, 200, 40, 255}); break;  // 별
+        default:                                                                          // 반짝
+            p.Fill(Star(0.42, 0.55, 0.36, 0.08, 4), Rgba{255, 200, 40, 255});
+            p.Fill(Star(0.76, 0.26, 0.16, 0.04, 4), Rgba{255, 220, 110, 255});
+            break;
+    }
+}
+
+void Check(Pen& p, double cx, double cy, double k, Rgba c) {
+    p.Fill(Capsule(cx - 0.16 * k, cy, cx - 0.04 * k, cy + 0.12 * k, 0.07 * k), c);
+    p.Fill(Capsule(cx - 0.04 * k, cy + 0.12 * k, cx + 0.2 * k, cy - 0.14 * k, 0.07 * k), c);
+}
+void Moon(Pen& p, double cx, double cy, double r, Rgba c) {
+    p.Fill([=](double x, double y) { return Circle(cx, cy, r)(x, y) && !Circle(cx + r * 0.45, cy - r * 0.3, r * 0.8)(x, y); },
+           c);
+}
+
+void GreetingSticker(Pen& p, int i) {
+    const Rgba colours[] = {{120, 196, 120, 255}, {250, 150, 170, 255}, {140, 170, 220, 255}, {250, 186, 70, 255},
+                            {100, 180, 200, 255}, {240, 110, 80, 255},  {96, 96, 160, 255},   {90, 150, 240, 255}};
+    const Rgba b = colours[i];
+    p.Fill(RoundRect(0.08, 0.12, 0.92, 0.74, 0.16), b);
+    p.Fill(Triangle(0.24, 0.7, 0.42, 0.7, 0.22, 0.92), b);
+    switch (i) {
+        case 0:  // 안녕: a waving hand's fingers
+            for (int k = 0; k < 4; ++k) p.Fill(Capsule(0.34 + k * 0.1, 0.3, 0.36 + k * 0.1, 0.5, 0.07), kWhite);
+            p.Fill(Ellipse(0.5, 0.54, 0.2, 0.1), kWhite);
+            break;
+        case 1: p.Fill(Heart(0.5, 0.44, 0.18), kWhite); break;               // 고마워
+        case 2: p.Fill(Ellipse(0.5, 0.48, 0.08, 0.13), kWhite); break;       // 미안해: a drop
+        case 3: p.Fill(Star(0.5, 0.44, 0.22, 0.09, 5), kWhite); break;       // 축하해
+        case 4: Check(p, 0.5, 0.42, 1.2, kWhite); break;                     // 수고했어
+        case 5:                                                              // 화이팅
+            p.Fill(Capsule(0.5, 0.22, 0.5, 0.46, 0.09), kWhite);
+            p.Fill(Circle(0.5, 0.6, 0.055), kWhite);
+            break;
+        case 6: Moon(p, 0.5, 0.43, 0.2, kWhite); break;  // 잘자
+        default:                                          // 좋아요: an up arrow
+            p.Fill(Triangle(0.5, 0.2, 0.34, 0.4, 0.66, 0.4), kWhite);
+            p.Fill(RoundRect(0.45, 0.36, 0.55, 0.62, 0.02), kWhite);
+            break;
+    }
+}
+
+void OfficeSticker(Image& img, Pen& p, int i) {
+    const Rgba tile{236, 240, 248, 255}, ink{70, 90, 140, 255};
+    p.Fill(RoundRect(0.08, 0.08, 0.92, 0.92, 0.16), Rgba{200, 210, 232, 255});
+    p.Fill(RoundRect(0.1, 0.1, 0.9, 0.9, 0.14), tile);
+    const double s = p.s;
+    switch (i) {
+        case 0: Check(p, 0.5, 0.5, 1.6, kGreen); break;  // 확인
+        case 1:                                           // 회의
+            Person(img, s * 0.34, s * 0.24, s * 0.46, ink);
+            Person(img, s * 0.66, s * 0.24, s * 0.46, Darker(ink, 0.8));
+            break;
+        case 2:  // 커피
+            p.Fill(RoundRect(0.26, 0.42, 0.64, 0.8, 0.06), Rgba{150, 100, 70, 255});
+            p.Fill(Ring(0.67, 0.58, 0.1, 0.04), Rgba{150, 100, 70, 255});
+            for (int k = 0; k < 3; ++k) p.Fill(Capsule(0.34 + k * 0.11, 0.22, 0.36 + k * 0.11, 0.34, 0.035), kGreyText);
+            break;
+        case 3:  // 점심
+            p.Fill([](double x, double y) { return y >= 0.52 && Ellipse(0.5, 0.52, 0.3, 0.26)(x, y); }, kRed);
+            p.Fill(Ellipse(0.5, 0.52, 0.3, 0.06), kWhite);
+            p.Fill(Capsule(0.52, 0.18, 0.72, 0.48, 0.03), Rgba{150, 100, 70, 255});
+            p.Fill(Capsule(0.6, 0.16, 0.76, 0.46, 0.03), Rgba{150, 100, 70, 255});
+            break;
+        case 4:  // 퇴근: a door and an arrow out
+            p.Fill(RoundRect(0.22, 0.2, 0.5, 0.82, 0.02), Rgba{150, 110, 80, 255});
+            p.Fill(Circle(0.44, 0.52, 0.025), kWhite);
+            p.Fill(Capsule(0.56, 0.52, 0.78, 0.52, 0.06), kGreen);
+            p.Fill(Triangle(0.84, 0.52, 0.72, 0.4, 0.72, 0.64), kGreen);
+            break;
+        case 5: Handset(img, s * 0.5, s * 0.5, s * 0.56, ink); break;  // 전화
+        case 6:                                                          // 메일
+            p.Fill(RoundRect(0.2, 0.3, 0.8, 0.72, 0.03), kWhite);
+            p.Fill(Capsule(0.22, 0.32, 0.5, 0.54, 0.04), ink);
+            p.Fill(Capsule(0.5, 0.54, 0.78, 0.32, 0.04), ink);
+            break;
+        default:  // 야근
+            Moon(p, 0.44, 0.5, 0.26, Rgba{250, 200, 60, 255});
+            p.Fill(Star(0.74, 0.28, 0.1, 0.04, 5), Rgba{250, 200, 60, 255});
+            break;
+    }
+}
+
+// The sticker of group g (1 to 5), number i (1 to 8) at size x size.
+Image StickerPicture(int g, int i, int size) {
+    Image img(size, size);
+    Pen p{img, static_cast<double>(size)};
+    switch (g) {
+        case 1: FaceSticker(p, i - 1); break;
+        case 2: AnimalSticker(p, i - 1); break;
+        case 3: HeartSticker(p, i - 1); break;
+        case 4: GreetingSticker(p, i - 1); break;
+        default: OfficeSticker(img, p, i - 1); break;
+    }
+    return img;
+}
+
+// The tabs: the history's clock, else the group's first sticker, on a light tile.
+Image StickerTab(int g, int size) {
+    Image img(size, size, Rgba{246, 246, 250, 255});
+    if (g == 0) {
+        Pen p{img, static_cast<double>(size)};
+        p.Fill(Ring(0.5, 0.5, 0.36, 0.08), kPurple);
+        p.Fill(Capsule(0.5, 0.5, 0.5, 0.27, 0.07), kPurple);
+        p.Fill(Capsule(0.5, 0.5, 0.68, 0.58, 0.07), kPurple);
+        return img;
+    }
+    const Image pic = StickerPicture(g, 1, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) img.Blend(x, y, pic.At(x, y), 1.0);
+    return img;
+}
+
+// The room title dialog's background (360 x 192): a pale band for its heading, the field
+// under the title edit, a thin frame.
+Image RoomTitleBackground(int w, int h) {
+    Image img(w, h, kWhite);
+    img.Rect(0, 0, w, 44, Rgba{240, 238, 248, 255});
+    img.Rect(0, 44, w, 45, kPurpleLight);
+    img.Fill(RoundRect(16, 82, w - 26, 118, 4), kPale);
+    img.Rect(0, 0, w, 1, kPurple);
+    img.Rect(0, h - 1, w, h, kPurple);
+    img.Rect(0, 0, 1, h, kPurple);
+    img.Rect(w - 1, 0, w, h, kPurple);
+    return img;
+}
+
 // ---- the table ----
 
 enum class Format { Png, Bmp, Gif };
-enum class Folder { Softphone, MessengerBmp, MessengerImages };
+enum class Folder { Softphone, MessengerBmp, MessengerImages, Sticker = 4 };
 
 struct SkinRow {
     Folder folder;
@@ -935,7 +1262,23 @@ std::vector<SkinRow> SkinTable() {
         {F::MessengerImages, "img_nophoto_45.gif", 45, 45, G, [](int w, int) { return NoPhoto(w, false); }},
         {F::MessengerImages, "img_groupphoto_45.gif", 45, 45, G, [](int w, int) { return NoPhoto(w, true); }},
         {F::MessengerImages, "icon_update_quen.png", 100, 100, P, [](int w, int) { return UpdateIcon(w); }},
+        {F::MessengerBmp, "bg_room_change.bmp", 360, 192, B, RoomTitleBackground},
     };
+    // The sticker set: the tabs (28 x 28), the grid (60 x 60) and the previews (120 x 120).
+    static std::deque<std::string> stickerNames;  // the rows keep pointers to these
+    stickerNames.clear();
+    auto named = [&](std::string name) { return stickerNames.emplace_back(std::move(name)).c_str(); };
+    char buf[64];
+    for (int g = 0; g <= kStickerGroups; ++g) {
+        std::snprintf(buf, sizeof buf, "sticker_cate%02d.png", g);
+        t.push_back({F::Sticker, named(buf), 28, 28, P, [g](int w, int) { return StickerTab(g, w); }});
+        for (int i = 1; g > 0 && i <= kStickersPerGroup; ++i) {
+            std::snprintf(buf, sizeof buf, "sticker_s_%02d_%02d.png", g, i);
+            t.push_back({F::Sticker, named(buf), 60, 60, P, [g, i](int w, int) { return StickerPicture(g, i, w); }});
+            std::snprintf(buf, sizeof buf, "sticker%02d_%02d.png", g, i);
+            t.push_back({F::Sticker, named(buf), 120, 120, P, [g, i](int w, int) { return StickerPicture(g, i, w); }});
+        }
+    }
     // The dial keys by character.
     const char keys[] = "0123456789";
     for (int d = 0; d <= 9; ++d) {
@@ -1000,7 +1343,7 @@ int main(int argc, char** argv) {
     wxLog::EnableLogging(false);
     const std::string root = argv[1];
     const std::string folders[] = {root + "/ORVIVoice/skin", root + "/resource/main/bmp", root + "/resource/main/images",
-                                   root + "/ORVIVoice/res/animation"};
+                                   root + "/ORVIVoice/res/animation", root + "/resource/sticker"};
     for (const auto& f : folders)
         if (!MakeDirs(f)) {
             std::fprintf(stderr, "cannot make %s\n", f.c_str());

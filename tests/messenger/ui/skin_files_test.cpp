@@ -5,8 +5,11 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "platform/ini_file.h"
 #include "platform/paths.h"
 
 namespace orvi {
@@ -44,6 +47,7 @@ const SkinFile kBitmaps[] = {
     {"btn_noti_send_p.bmp", 107, 44},   {"btn_noti_end.bmp", 107, 44},     {"btn_noti_end_p.bmp", 107, 44},
     {"btn_abs_call.bmp", 161, 44},      {"btn_abs_call_p.bmp", 161, 44},   {"btn_abs_close.bmp", 161, 44},
     {"btn_abs_close_p.bmp", 161, 44},   {"bg_slide.bmp", 100, 12},         {"btn_slide.bmp", 10, 12},
+    {"bg_room_change.bmp", 360, 192},
 };
 
 TEST(SkinFiles, EveryBitmapAtItsSize) {
@@ -104,6 +108,44 @@ TEST(SkinFiles, StatesDifferAndKeyedButtonsHaveMagentaCorners) {
         const int cx = img.GetWidth() / 2, cy = img.GetHeight() / 2;
         EXPECT_FALSE(img.GetRed(cx, cy) == 255 && img.GetGreen(cx, cy) == 0 && img.GetBlue(cx, cy) == 255) << keyed;
     }
+}
+
+// Every group and sticker that the installed catalogue names has its tab, grid image and
+// preview at their sizes, and no two stickers of a group look alike.
+TEST(SkinFiles, TheStickerCatalogueHasItsImages) {
+    const std::string ini = Skin("resource/sticker", "sticker.ini");
+    const std::string dir = "resource/sticker";
+    auto png = [&](const std::string& name, int size) {
+        const wxImage img = Load(Skin(dir, name), wxBITMAP_TYPE_PNG);
+        EXPECT_TRUE(img.IsOk()) << name;
+        if (img.IsOk()) {
+            EXPECT_EQ(img.GetWidth(), size) << name;
+        }
+        return img;
+    };
+    png("sticker_cate00.png", 28);
+    int groups = 0;
+    for (int g = 1; !GetPrivateProfileString("GROUP", "G" + std::to_string(g), "", ini).empty(); ++g) {
+        ++groups;
+        char id[32];
+        std::snprintf(id, sizeof id, "%02d", g);
+        png(std::string("sticker_cate") + id + ".png", 28);
+        std::vector<wxImage> previews;
+        const std::string section = "G" + std::to_string(g);
+        for (int s = 1; !GetPrivateProfileString(section, "S" + std::to_string(s), "", ini).empty(); ++s) {
+            std::snprintf(id, sizeof id, "%02d_%02d", g, s);
+            png(std::string("sticker_s_") + id + ".png", 60);
+            previews.push_back(png(std::string("sticker") + id + ".png", 120));
+        }
+        EXPECT_GE(previews.size(), 8u) << section;
+        for (std::size_t a = 0; a < previews.size(); ++a)
+            for (std::size_t b = a + 1; b < previews.size(); ++b)
+                if (previews[a].IsOk() && previews[b].IsOk()) {
+                    EXPECT_GT(Difference(previews[a], previews[b]), 120L * 120) << section << " " << a << "/" << b;
+                }
+    }
+    EXPECT_EQ(groups, 5);
+    EXPECT_EQ(GetPrivateProfileString("G1", "S1", "", ini), "웃음");
 }
 
 }  // namespace
