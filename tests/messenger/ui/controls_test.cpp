@@ -47,33 +47,11 @@ private:
     bool block_;
 };
 
-class KitWindows : public ::testing::Test {
+class KitWindows : public test::WindowTest {
 protected:
-    void SetUp() override {
-        oldBoxes_ = GetMessageBoxes();
-        SetMessageBoxes(boxes_);
-        setenv("ORVI_PROGRAM_DIR", ORVI_DIST_DIR, 1);
-    }
     void TearDown() override {
-        SetMessageBoxes(oldBoxes_);
-        unsetenv("ORVI_PROGRAM_DIR");
         CHyperLink::SetOpenSteps({});
-        for (wxWindow* w : windows_) {
-            w->Hide();
-            w->Destroy();
-        }
-        PumpFor(30);
-    }
-    template <class W>
-    W* Keep(W* w) {
-        windows_.push_back(w);
-        return w;
-    }
-    void ShowAt(wxWindow* w, const wxPoint& at) {
-        w->Move(at);
-        w->Show();
-        PumpUntil([&] { return w->IsShownOnScreen(); });
-        PumpFor(100);
+        test::WindowTest::TearDown();
     }
     // A bitmap file: left half magenta (the key), right half the colour.
     std::string KeyedBitmap(const std::string& name, unsigned char r, unsigned char g, unsigned char b, int w = 40,
@@ -92,10 +70,6 @@ protected:
         sim_.MouseClick();
         PumpFor(60);
     }
-    test::TempHome home_;
-    std::shared_ptr<MessageBoxRecorder> boxes_ = std::make_shared<MessageBoxRecorder>();
-    std::shared_ptr<MessageBoxes> oldBoxes_;
-    std::vector<wxWindow*> windows_;
     wxUIActionSimulator sim_;
 };
 

@@ -17,33 +17,9 @@ namespace {
 using test::PumpFor;
 using test::PumpUntil;
 
-class ChatDialogs : public ::testing::Test {
+class ChatDialogs : public test::WindowTest {
 protected:
-    void SetUp() override {
-        oldBoxes_ = GetMessageBoxes();
-        SetMessageBoxes(boxes_);
-        setenv("ORVI_PROGRAM_DIR", ORVI_DIST_DIR, 1);
-    }
-    void TearDown() override {
-        SetMessageBoxes(oldBoxes_);
-        unsetenv("ORVI_PROGRAM_DIR");
-        for (wxWindow* w : windows_) w->Destroy();
-        PumpFor(30);
-    }
-    template <class W>
-    W* Keep(W* w) {
-        windows_.push_back(w);
-        return w;
-    }
-    void ShowNow(wxWindow* w) {
-        w->Show();
-        PumpUntil([&] { return w->IsShownOnScreen(); });
-        PumpFor(100);
-    }
-    test::TempHome home_;
-    std::shared_ptr<MessageBoxRecorder> boxes_ = std::make_shared<MessageBoxRecorder>();
-    std::shared_ptr<MessageBoxes> oldBoxes_;
-    std::vector<wxWindow*> windows_;
+    void ShowNow(wxWindow* w) { ShowAt(w, w->GetPosition()); }
 };
 
 TEST(ChatOptionRules, SizeTextAndFaces) {
