@@ -30,6 +30,10 @@ std::string LastComponent(std::string path) {
 
 }  // namespace
 
+UploadQueue::~UploadQueue() {
+    for (const std::string& archive : archives_) ::unlink(archive.c_str());
+}
+
 bool UploadQueue::CanPick() {
     if (pending_.empty()) return true;
     host_.ShowMessage("아직 파일을 전송중입니다.\r\n나중에 다시 시도하세요");

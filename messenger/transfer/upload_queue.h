@@ -28,6 +28,11 @@ class UploadQueue {
 public:
     // stagingFolder: a private per-user folder for folder packages (made 0700 when missing).
     UploadQueue(UploadHost& host, std::string stagingFolder) : host_(host), staging_(std::move(stagingFolder)) {}
+    // Packages made here whose upload never started are removed (a running upload removes
+    // its own when it ends).
+    ~UploadQueue();
+    UploadQueue(const UploadQueue&) = delete;
+    UploadQueue& operator=(const UploadQueue&) = delete;
 
     // The file button: false (with the message) while files are pending.
     bool CanPick();

@@ -119,4 +119,13 @@ TEST_F(QueueTest, FolderIsPackedPrivatelyUploadedAndRemoved) {
     q.AddDropped({dir + "/Report"});
     EXPECT_FALSE(fs::exists(archive));
     EXPECT_EQ(host.rows.size(), 1u);
+
+    // A package whose row the page never answered goes with the window's queue.
+    host.answer = true;
+    {
+        UploadQueue other(host, dir + "/staging");
+        other.AddDropped({dir + "/Report"});
+        EXPECT_TRUE(fs::exists(archive));
+    }
+    EXPECT_FALSE(fs::exists(archive));
 }
