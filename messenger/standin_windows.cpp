@@ -8,10 +8,12 @@
 #include "messenger/ui/about_dlg.h"
 #include "messenger/windows/login_dlg.h"
 #include "messenger/windows/orvi_dlg.h"
+#include "messenger/windows/settings_dialogs.h"
 
 namespace orvi {
 
-CStandInWindows::CStandInWindows(COrviAppCore& app) : app_(app) {}
+CStandInWindows::CStandInWindows(COrviAppCore& app)
+    : app_(app), settings_(std::make_unique<CSettingsDialogs>(app)) {}
 
 CStandInWindows::~CStandInWindows() { DestroyMainWindow(); }
 
@@ -36,7 +38,10 @@ void CStandInWindows::CreateMainWindow(const WindowHandle&) {
     // Only DestroyMainWindow destroys it (closing the window hides it).
     MainWindowServices services;
     services.popup = this;
+    services.options = settings_.get();
+    services.password = settings_.get();
     main_ = new COrviDlg(app_, services, MakeHookActivitySource);
+    settings_->SetMainWindow(&main_->Logic());
     main_->onAbout = [this] { ShowAbout(WindowHandle()); };
     main_->Logic().onTrayStatus = trayStatus_;
     main_->trayShown = tray_.shown;
@@ -59,6 +64,7 @@ void CStandInWindows::DestroyMainWindow() {
     if (!main_) return;
     COrviDlg* w = main_;
     main_ = nullptr;
+    settings_->SetMainWindow(nullptr);
     w->DestroyMainWindow();
     w->Destroy();
 }

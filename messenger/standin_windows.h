@@ -17,6 +17,7 @@ namespace orvi {
 class COrviAppCore;
 class COrviDlg;
 class CLoginDlg;
+class CSettingsDialogs;
 
 class CStandInWindows : public IMessengerWindows, public INoticeClickTarget, public IMessagePopup {
 public:
@@ -64,6 +65,8 @@ private:
     Tray tray_;
     COrviDlg* main_ = nullptr;
     CLoginDlg* login_ = nullptr;
+    // The options dialog and the password change the main window opens.
+    std::unique_ptr<CSettingsDialogs> settings_;
     std::function<void(const std::string&, int, int, std::int64_t)> popup_;
     std::function<void(int, const std::string&)> trayStatus_;
 };

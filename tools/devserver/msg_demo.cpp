@@ -20,6 +20,7 @@
 #include "messenger/core/protocol/commands.h"
 #include "tools/devserver/demo_org.h"
 #include "tools/devserver/msg_server.h"
+#include "tools/devserver/msg_settings.h"
 
 namespace devserver {
 
@@ -854,6 +855,7 @@ void InstallDemoMessaging(DevContext& ctx) {
     RegisterCommandHandler(CMD_CHAT, OnChat);
     RegisterCommandHandler(CMD_VOICE, OnVoice);
     RegisterDemoTestRoutes(ctx);
+    InstallSettingsMessaging(ctx);
 }
 
 }  // namespace devserver

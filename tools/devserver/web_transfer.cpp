@@ -22,6 +22,7 @@
 //       ?status=N               answer status N (after reading the body)
 //       ?close=1                close the connection without an answer
 //       ?pad=N                  add N Korean characters to the reply ("Pad")
+//       ?reply=TEXT             answer TEXT (percent-encoded) instead of the JSON reply
 //   The reply is JSON: StatusCode "200", ErrorMessage, FileName, AttSEQ (the number the
 //   download servlet serves it by), AttSize, ThumbURL (the file's address for a PNG,
 //   GIF, JPEG or BMP picture, else empty), ImageWidth and ImageHeight (the picture's
@@ -390,6 +391,12 @@ FrontResponse HandleUpload(const std::string& method, const std::string& target,
         r.status = status;
         r.contentType = "text/plain";
         r.body = "status " + std::to_string(status);
+        return r;
+    }
+    if (target.find("reply=") != std::string::npos) {
+        // The reply as given (percent-encoded): the photo upload's reply table.
+        r.contentType = "text/plain";
+        r.body = httplib::detail::decode_url(QueryValue(target, "reply"), false);
         return r;
     }
     std::vector<FormPart> parts;
