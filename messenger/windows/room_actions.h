@@ -130,7 +130,8 @@ public:
         IChatTranscript* transcript = nullptr;
         IChatDownloads* downloads = nullptr;
     };
-    explicit CRoomActions(Deps deps) : d_(deps) {}
+    // topMost: whether the window stays on top now.
+    explicit CRoomActions(Deps deps, bool topMost = false) : d_(deps), topMost_(topMost) {}
 
     // A menu command; false for a command that is not the room menu's.
     bool OnCommand(int id);

@@ -62,7 +62,11 @@ std::string MakeStickerItemHtml(const std::string& resourceUrl, const std::strin
 }
 
 std::string MakeStickerHeaderHtml(const std::string& imagesUrl) {
-    return "<h4>스티커 선택</h4><img src=\"" + EscapeHtmlAttribute(imagesUrl) +
+    // The images URL ends in "/" and the format adds one: one is dropped, as an empty path
+    // segment names no file of the program's resources.
+    std::string root = imagesUrl;
+    if (!root.empty() && root.back() == '/') root.pop_back();
+    return "<h4>스티커 선택</h4><img src=\"" + EscapeHtmlAttribute(root) +
            "/btnimg_popup_close.gif\" alt=\"닫기\" title=\"닫기\" onclick=\"ShowHideSticker();\" />";
 }
 

@@ -27,7 +27,7 @@ std::string EscapeScriptString(std::string_view text);
 // id="favStk_<id>"). resourceUrl is the program's resource URL (no trailing "/").
 std::string MakeStickerItemHtml(const std::string& resourceUrl, const std::string& stickerId, const std::string& name,
                                 bool favourite);
-// The header (close button from the images URL, which ends in "/").
+// The header (close button from the images URL; its trailing "/" is not doubled).
 std::string MakeStickerHeaderHtml(const std::string& imagesUrl);
 // "<ul>..</ul>": the history tab, then one tab per group.
 std::string MakeStickerTabsHtml(const std::string& resourceUrl, const std::vector<std::string>& groups);

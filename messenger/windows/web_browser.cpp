@@ -77,9 +77,10 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
     return true;
 }
 
-// A file of the skin folder, read-only: no "..", no absolute part, and the real path must
-// stay inside the folder (a link that leads out is refused).
-bool ReadSkinFile(const std::string& relative, std::string& data) {
+// A file of one of the program's resource folders (the skin, the stickers), read-only: no
+// "..", no absolute part, and the real path must stay inside the folder (a link that
+// leads out is refused).
+bool ReadResourceFile(const std::string& folder, const std::string& relative, std::string& data) {
     if (relative.empty() || relative[0] == '/' || relative.find('\\') != std::string::npos ||
         relative.find('\0') != std::string::npos)
         return false;
@@ -91,7 +92,7 @@ bool ReadSkinFile(const std::string& relative, std::string& data) {
         if (seg.empty() || seg == "." || seg == "..") return false;
         pos = end + 1;
     }
-    const std::string root = PathJoin(ProgramDir(), "resource/main");
+    const std::string root = PathJoin(ProgramDir(), folder);
     char realRoot[PATH_MAX], realFile[PATH_MAX];
     if (!::realpath(root.c_str(), realRoot)) return false;
     if (!::realpath(PathJoin(root, relative).c_str(), realFile)) return false;
@@ -123,9 +124,10 @@ public:
         path = path.substr(0, path.find_first_of("?#"));
         path = PercentDecode(path);
         std::string data, mime;
-        const std::string skin = "resource/main/";
-        if (path.rfind(skin, 0) == 0) {
-            if (!ReadSkinFile(path.substr(skin.size()), data)) return nullptr;
+        const std::string skin = "resource/main/", stickers = "resource/sticker/";
+        if (path.rfind(skin, 0) == 0 || path.rfind(stickers, 0) == 0) {
+            const std::string& folder = path.rfind(skin, 0) == 0 ? skin : stickers;
+            if (!ReadResourceFile(folder.substr(0, folder.size() - 1), path.substr(folder.size()), data)) return nullptr;
             mime = SniffImage(data, MimeTypeForFileName(path));
         } else {
             PageResource res;

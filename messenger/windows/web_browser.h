@@ -52,6 +52,9 @@ inline constexpr const char* kResourceHost = "Orvi";
 // (imgRoot): served read-only from the program folder's resource/main.
 inline constexpr const char* kPageSkinRoot = "res://Orvi/resource/main/";
 inline constexpr const char* kPageImageRoot = "res://Orvi/resource/main/images/";
+// The resource folder as the pages reach it, without a trailing "/" (the chat page's
+// sticker root; resource/sticker is served read-only like the skin).
+inline constexpr const char* kPageResourceRoot = "res://Orvi/resource";
 
 class CPageSchemeHost {
 public:

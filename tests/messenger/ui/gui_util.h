@@ -53,11 +53,17 @@ protected:
     void SetUp() override {
         oldBoxes_ = GetMessageBoxes();
         SetMessageBoxes(boxes_);
+        const char* dir = std::getenv("ORVI_PROGRAM_DIR");
+        hadProgramDir_ = dir != nullptr;
+        if (dir) oldProgramDir_ = dir;
         setenv("ORVI_PROGRAM_DIR", ORVI_DIST_DIR, 1);
     }
     void TearDown() override {
         SetMessageBoxes(oldBoxes_);
-        unsetenv("ORVI_PROGRAM_DIR");
+        if (hadProgramDir_)
+            setenv("ORVI_PROGRAM_DIR", oldProgramDir_.c_str(), 1);
+        else
+            unsetenv("ORVI_PROGRAM_DIR");
         for (wxWindow* w : windows_) {
             w->Hide();
             w->Destroy();
@@ -79,6 +85,10 @@ protected:
     std::shared_ptr<MessageBoxRecorder> boxes_ = std::make_shared<MessageBoxRecorder>();
     std::shared_ptr<MessageBoxes> oldBoxes_;
     std::vector<wxWindow*> windows_;
+
+private:
+    bool hadProgramDir_ = false;
+    std::string oldProgramDir_;
 };
 
 }  // namespace orvi::test

@@ -25,7 +25,7 @@ TEST(StickerPanel, GoldenFragments) {
               "<img id=\"favStk_02_03\" src=\"file:///opt/orvi/resource/sticker/sticker_s_02_03.png\" alt=\"하트\" "
               "title=\"하트\" onclick=\"SelectSticker('02_03', '하트');\" />");
     EXPECT_EQ(MakeStickerHeaderHtml("file:///opt/orvi/resource/main/images/"),
-              "<h4>스티커 선택</h4><img src=\"file:///opt/orvi/resource/main/images//btnimg_popup_close.gif\" "
+              "<h4>스티커 선택</h4><img src=\"file:///opt/orvi/resource/main/images/btnimg_popup_close.gif\" "
               "alt=\"닫기\" title=\"닫기\" onclick=\"ShowHideSticker();\" />");
     EXPECT_EQ(MakeStickerTabsHtml(kRes, {"기본"}),
               "<ul><li class=\"on\" onClick=\"SelectTab('STK0');\" id=\"tabSTK0\"><span class=\"STK0\"><img "
