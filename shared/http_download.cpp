@@ -354,6 +354,10 @@ int DownloadFileByUrlMon(CHttpTransParam* block) {
     CurlHandle h = http::NewHandle(errbuf);
     if (!h) return HTTP_TRANS_FAIL;
     CBindStatusCallback state{block, h.get(), temp.file};
+    if (block->m_nTimeoutMs > 0) {
+        curl_easy_setopt(h.get(), CURLOPT_CONNECTTIMEOUT_MS, block->m_nTimeoutMs);
+        curl_easy_setopt(h.get(), CURLOPT_TIMEOUT_MS, block->m_nTimeoutMs);
+    }
     curl_easy_setopt(h.get(), CURLOPT_URL, block->m_strURL.c_str());
     curl_easy_setopt(h.get(), CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, &UrlMonWrite);

@@ -7,6 +7,7 @@
 #include "shared/text_util.h"
 #include "softphone/contacts/http_client.h"
 #include "softphone/core/dial_logic.h"
+#include "softphone/core/voice_app.h"
 
 namespace orvi::contacts {
 
@@ -235,6 +236,12 @@ std::string PictureFileName(const std::string& url) {
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f || c == '\\') return std::string();
     return name;
+}
+
+WebService AppWebService() {
+    using softphone::theApp;
+    return WebService(WebEndpoints(WebServiceBase(softphone::ReadProfileText(kWebProfileSection, kWebProfileKey)),
+                                   WebIdentity{theApp.m_strUserSeq, theApp.m_strToken}));
 }
 
 }  // namespace orvi::contacts

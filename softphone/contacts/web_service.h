@@ -24,6 +24,10 @@ struct WebIdentity {
 // ORVI_WEB_BASE, else the given profile setting, else the messenger's web base.
 std::string WebServiceBase(const std::string& profileSetting = std::string());
 
+// Where the base URL is set in the softphone's profile (a plain text value).
+inline constexpr const char* kWebProfileSection = "WEB_SETTINGS";
+inline constexpr const char* kWebProfileKey = "BASE_URL";
+
 // The values an entry dialog sends for one contact.
 struct ContactFields {
     std::string profileImage;  // picture path as the upload returned it
@@ -93,6 +97,10 @@ public:
 private:
     WebEndpoints ep_;
 };
+
+// The running softphone's service: the base of WebServiceBase with the profile's
+// setting, and the identity the messenger handed over (empty until it answered).
+WebService AppWebService();
 
 // Points the dial page's push hook at this service (a copy of it); an unknown identity
 // sends nothing.

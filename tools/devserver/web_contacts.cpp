@@ -409,6 +409,37 @@ void RegisterContactRoutes(DevContext& ctx) {
         S().modeCount = count.empty() ? -1 : std::max(1, std::atoi(count.c_str()));
         res.set_content("ok", "text/plain");
     });
+    ctx.web->Post("/_test/contacts/history", [c](const httplib::Request& req, httplib::Response& res) {
+        // The user's call history becomes `count` answered calls, each with a portrait of its own.
+        const int user = std::atoi(req.get_param_value("user").c_str());
+        const int count = std::atoi(req.get_param_value("count").c_str());
+        if (user <= 0 || count < 0 || count > 1000) {
+            res.status = 400;
+            return;
+        }
+        std::lock_guard<std::mutex> lock(S().mutex);
+        Book& book = BookOf(*c, user);
+        book.calls.clear();
+        for (int i = 0; i < count; ++i) {
+            CallLog call;
+            call.seq = std::to_string(7000 + i);
+            call.callId = "seeded-" + std::to_string(i);
+            call.sendYn = i % 2 ? "N" : "Y";
+            const std::string name = "통화 상대 " + std::to_string(i + 1);
+            const std::string dn = "0105550" + std::to_string(1000 + i);
+            const std::string image = PortraitUrl(*c, 1000 + i);
+            if (call.sendYn == "Y")
+                call.calledDn = dn, call.calledName = name, call.calledImage = image, call.callingDn = "2001";
+            else
+                call.callingDn = dn, call.callingName = name, call.callingImage = image, call.calledDn = "2001";
+            call.callState = "0";
+            call.startDate = "2026-12-20 09:" + std::string(i % 60 < 10 ? "0" : "") + std::to_string(i % 60) + ":00";
+            call.callTime = "30";
+            call.callResult = "0";
+            book.calls.push_back(call);
+        }
+        res.set_content("ok", "text/plain");
+    });
     ctx.web->Post("/_test/contacts/reset", [](const httplib::Request&, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(S().mutex);
         S().books.clear();

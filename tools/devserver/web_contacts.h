@@ -15,6 +15,8 @@
 //   POST /_test/contacts/mode?reply=R[&count=N]    the next N (default all) service
 //        replies are R: "nonjson", "empty", "500" (status 500 with a body), "numeric"
 //        (StatusCode as a number), "oversized" (17 MiB), "slow" (2 s late), "" normal
+//   POST /_test/contacts/history?user=N&count=K    the user's history becomes K answered
+//        calls with a portrait each (distinct URLs)
 //   POST /_test/contacts/reset                     books, identities and mode afresh
 //   GET  /_test/contacts/last                      the raw target of the last request
 //   GET  /_test/web/body?status=S&size=N           N bytes of "a" with status S
