@@ -1,5 +1,6 @@
 // ORVIVoice: the softphone.
 #include "softphone/app/call_windows.h"
+#include "softphone/app/organization_dlg.h"
 #include "softphone/app/voice_dlg.h"
 #include "softphone/core/voice_app.h"
 
@@ -7,6 +8,7 @@ int main(int argc, char** argv) {
     using orvi::softphone::theApp;
     theApp.SetHost(&orvi::softphone::WxSoftphoneHost());
     orvi::softphone::InstallCallWindows();
+    orvi::softphone::InstallContactPages();
     theApp.InitInstance(argc, argv);
     theApp.ExitInstance();
     return theApp.ExitCode();

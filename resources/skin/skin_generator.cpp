@@ -1051,7 +1051,7 @@ Image RoomTitleBackground(int w, int h) {
 // ---- the table ----
 
 enum class Format { Png, Bmp, Gif };
-enum class Folder { Softphone, MessengerBmp, MessengerImages, Sticker = 4 };
+enum class Folder { Softphone, MessengerBmp, MessengerImages, Sticker = 4, SoftphoneImages = 5 };
 
 struct SkinRow {
     Folder folder;
@@ -1128,6 +1128,157 @@ Image MainTitleButton(int w, int h, int x, TitleGlyph glyph, bool pressed) {
     case TitleGlyph::Close: Cross(img, cx, cy, 3.5, 1.8, c); break;
     }
     return img;
+}
+
+// ---- the contacts and history pages ----
+
+constexpr Rgba kPageGrey{120, 120, 130, 255};
+constexpr Rgba kSearchBand{236, 236, 242, 255};
+
+// A 34 x 34 list picture: a symbol on white, centred at (cx, 17).
+Image ListPicture(void (*symbol)(Image&, double, double), double cx = 17) {
+    Image img(34, 34, kWhite);
+    symbol(img, cx, 17);
+    return img;
+}
+// The call icon: a teal disc with a handset; the delete icon: a red disc with a cross.
+void CallSymbol(Image& img, double cx, double cy) {
+    img.Fill(Circle(cx, cy, 12), kTeal);
+    Handset(img, cx, cy, 14, kWhite);
+}
+void DeleteSymbol(Image& img, double cx, double cy) {
+    img.Fill(Circle(cx, cy, 12), kRed);
+    Cross(img, cx, cy, 5, 2.6, kWhite);
+}
+// The markers: an arrow out (outgoing, green), in (incoming, blue), a broken call
+// (missed, red), a dot (other results, grey).
+void Arrow(Image& img, double cx, double cy, bool out, Rgba c) {
+    const double d = out ? 1 : -1;
+    img.Fill(Capsule(cx - 5 * d, cy + 5 * d, cx + 5 * d, cy - 5 * d, 2.4), c);
+    const double tx = cx + 5 * d, ty = cy - 5 * d;
+    img.Fill(Capsule(tx, ty, tx - 6 * d, ty, 2.4), c);
+    img.Fill(Capsule(tx, ty, tx, ty + 6 * d, 2.4), c);
+}
+void OutgoingMarker(Image& img, double cx, double cy) { Arrow(img, cx, cy, true, kGreen); }
+void IncomingMarker(Image& img, double cx, double cy) { Arrow(img, cx, cy, false, kBlue); }
+void MissedMarker(Image& img, double cx, double cy) {
+    Handset(img, cx, cy + 2, 14, kRed);
+    Cross(img, cx + 6, cy - 7, 2.5, 1.6, kRed);
+}
+void OtherMarker(Image& img, double cx, double cy) { img.Fill(Circle(cx, cy, 3.5), kPageGrey); }
+void Portrait(Image& img, double cx, double) {
+    img.Fill(Circle(cx, 17, 16.5), Rgba{228, 230, 236, 255});
+    Person(img, cx, 4, 28, Rgba{160, 166, 180, 255});
+}
+
+// The history's filter tabs (70 x 34): white with a grey caption area, the chosen one
+// with the band colour under it.
+Image FilterTab(int w, int h, bool chosen) {
+    Image img(w, h, chosen ? kWhite : kPale);
+    img.Rect(0, h - (chosen ? 3 : 1), w, h, chosen ? kBand : kLine);
+    img.Rect(w - 1, 6, w, h - 6, kLine);
+    return img;
+}
+// The edit button (41 x 32): a pencil, on the band colour when edit mode is on.
+Image EditButton(int w, int h, bool on) {
+    Image img(w, h, on ? kBandLight : kPale);
+    img.Rect(0, h - 1, w, h, kLine);
+    const Rgba c = on ? kWhite : kPageGrey;
+    img.Fill(Capsule(14, 22, 26, 10, 4), c);
+    img.Fill(Capsule(12, 24, 13, 23, 2), c);
+    return img;
+}
+// The add button (32 x 32): a plus on a disc.
+Image AddButton(bool alternate) {
+    Image img(32, 32);
+    img.Fill(Circle(16, 16, 13), alternate ? kTealLight : kTeal);
+    img.Fill(Capsule(16, 9.5, 16, 22.5, 3), kWhite);
+    img.Fill(Capsule(9.5, 16, 22.5, 16, 3), kWhite);
+    return img;
+}
+// The mode combo's pieces: rounded left and right ends and the middle, 21 pixels high;
+// the right end holds the drop arrow.
+Image ComboPiece(int w, int h, int piece) {
+    Image img(w, h);
+    const Rgba fill{252, 252, 252, 255};
+    if (piece == 2) {
+        img.Rect(0, 0, w, 1, kLine);
+        img.Rect(0, h - 1, w, h, kLine);
+        img.Rect(0, 1, w, h - 1, fill);
+        return img;
+    }
+    const double x0 = piece == 0 ? 0.5 : -6, x1 = piece == 0 ? w + 6 : w - 0.5;
+    img.Fill(RoundRect(x0, 0.5, x1, h - 0.5, 5), kLine);
+    img.Fill(RoundRect(x0 + 1, 1.5, x1 - 1, h - 1.5, 4), fill);
+    if (piece == 1)
+        img.Fill([=](double x, double y) { return y >= 8.5 && y <= 13 && std::abs(x - w / 2.0) <= (13 - y); }, kPageGrey);
+    return img;
+}
+// The search band over the contacts list (322 x 40): the keyword field's grey frame.
+Image SearchBand(int w, int h) {
+    Image img(w, h, kSearchBand);
+    img.Rect(0, h - 1, w, h, kLine);
+    img.Fill(RoundRect(136, 9, 262, 31, 4), Rgba{220, 220, 220, 255});
+    return img;
+}
+// The number menu's icons (16 x 16).
+Image MenuTypeIcon(char type) {
+    Image img(16, 16);
+    const Rgba c = kPurple;
+    switch (type) {
+        case 'M':  // a mobile: a tall rounded body with a screen
+            img.Fill(RoundRect(4, 1, 12, 15, 2), c);
+            img.Rect(5, 3, 11, 11, kWhite);
+            break;
+        case 'L':  // a phone: a handset
+            Handset(img, 8, 8, 13, c);
+            break;
+        case 'C':  // an office: a building with windows
+            img.Rect(3, 2, 13, 15, c);
+            for (int y = 4; y < 13; y += 3)
+                for (int x = 5; x < 12; x += 3) img.Rect(x, y, x + 2, y + 2, kWhite);
+            break;
+        default:  // a home: a roof over a house
+            img.Fill([](double x, double y) { return y >= 2 && y <= 8 && std::abs(x - 8) <= (y - 2) * 1.1 + 0.5; }, c);
+            img.Rect(4, 8, 12, 15, c);
+            img.Rect(7, 11, 9, 15, kWhite);
+            break;
+    }
+    return img;
+}
+
+void AddContactPageImages(std::vector<SkinRow>& t) {
+    using F = Folder;
+    const Format P = Format::Png;
+    const std::vector<SkinRow> rows = {
+        // The history page: filter tabs 225 / 224, edit 1412 / 281, list pictures (default
+        // portrait 240, call 226, markers 270 outgoing, 268 incoming, 267 missed, 269
+        // other, delete 283).
+        {F::Softphone, "225", 70, 34, P, [](int w, int h) { return FilterTab(w, h, false); }},
+        {F::Softphone, "224", 70, 34, P, [](int w, int h) { return FilterTab(w, h, true); }},
+        {F::Softphone, "1412", 41, 32, P, [](int w, int h) { return EditButton(w, h, false); }},
+        {F::Softphone, "281", 41, 32, P, [](int w, int h) { return EditButton(w, h, true); }},
+        {F::Softphone, "240", 34, 34, P, [](int, int) { return ListPicture(Portrait); }},
+        {F::Softphone, "226", 34, 34, P, [](int, int) { return ListPicture(CallSymbol); }},
+        {F::Softphone, "283", 34, 34, P, [](int, int) { return ListPicture(DeleteSymbol); }},
+        {F::Softphone, "270", 34, 34, P, [](int, int) { return ListPicture(OutgoingMarker, 15); }},
+        {F::Softphone, "268", 34, 34, P, [](int, int) { return ListPicture(IncomingMarker, 15); }},
+        {F::Softphone, "267", 34, 34, P, [](int, int) { return ListPicture(MissedMarker, 15); }},
+        {F::Softphone, "269", 34, 34, P, [](int, int) { return ListPicture(OtherMarker, 15); }},
+        // The contacts page: add 254 / 256, the combo's left 1407, right 1408 and middle
+        // 1409, the search band; the number menu's icons under res/image.
+        {F::Softphone, "254", 32, 32, P, [](int, int) { return AddButton(false); }},
+        {F::Softphone, "256", 32, 32, P, [](int, int) { return AddButton(true); }},
+        {F::Softphone, "1407", 8, 21, P, [](int w, int h) { return ComboPiece(w, h, 0); }},
+        {F::Softphone, "1408", 18, 21, P, [](int w, int h) { return ComboPiece(w, h, 1); }},
+        {F::Softphone, "1409", 4, 21, P, [](int w, int h) { return ComboPiece(w, h, 2); }},
+        {F::Softphone, "IDP_BG_SEARCH", 322, 40, P, SearchBand},
+        {F::SoftphoneImages, "icon_mobile.png", 16, 16, P, [](int, int) { return MenuTypeIcon('M'); }},
+        {F::SoftphoneImages, "icon_phone.png", 16, 16, P, [](int, int) { return MenuTypeIcon('L'); }},
+        {F::SoftphoneImages, "icon_office.png", 16, 16, P, [](int, int) { return MenuTypeIcon('C'); }},
+        {F::SoftphoneImages, "icon_home.png", 16, 16, P, [](int, int) { return MenuTypeIcon('H'); }},
+    };
+    t.insert(t.end(), rows.begin(), rows.end());
 }
 
 // Sizes: the messenger's buttons take the size of their template rectangle in dialog
@@ -1290,6 +1441,7 @@ std::vector<SkinRow> SkinTable() {
     t.push_back({F::Softphone, "182", 96, 44, P, [](int, int) { return KeyTile('#', true); }});
     t.push_back({F::Softphone, "183", 96, 44, P, [](int, int) { return KeyTile('*', false); }});
     t.push_back({F::Softphone, "184", 96, 44, P, [](int, int) { return KeyTile('*', true); }});
+    AddContactPageImages(t);
     return t;
 }
 
@@ -1343,7 +1495,8 @@ int main(int argc, char** argv) {
     wxLog::EnableLogging(false);
     const std::string root = argv[1];
     const std::string folders[] = {root + "/ORVIVoice/skin", root + "/resource/main/bmp", root + "/resource/main/images",
-                                   root + "/ORVIVoice/res/animation", root + "/resource/sticker"};
+                                   root + "/ORVIVoice/res/animation", root + "/resource/sticker",
+                                   root + "/ORVIVoice/res/image"};
     for (const auto& f : folders)
         if (!MakeDirs(f)) {
             std::fprintf(stderr, "cannot make %s\n", f.c_str());

@@ -1,5 +1,7 @@
 #include "softphone/contacts/call_history.h"
 
+#include "softphone/contacts/contact_rules.h"
+
 #include <cstdlib>
 
 namespace orvi::contacts {
@@ -11,13 +13,6 @@ std::string Without(const std::string& text, char gone) {
     for (char c : text)
         if (c != gone) out += c;
     return out;
-}
-
-std::string Trim(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    const auto b = text.find_first_not_of(blanks);
-    if (b == std::string::npos) return std::string();
-    return text.substr(b, text.find_last_not_of(blanks) - b + 1);
 }
 
 }  // namespace
@@ -115,8 +110,8 @@ bool CallHistoryBook::Remove(const std::string& seq, const std::string& position
 void SplitHistoryParty(const std::string& text, const std::string& emptyName, std::string& name,
                        std::string& number) {
     const auto br = text.find('\n');
-    name = Trim(text.substr(0, br));
-    number = br == std::string::npos ? std::string() : Trim(text.substr(br + 1));
+    name = TrimBlanks(text.substr(0, br));
+    number = br == std::string::npos ? std::string() : TrimBlanks(text.substr(br + 1));
     if (name == emptyName) name.clear();
 }
 

@@ -35,6 +35,13 @@ std::string ContactNumberCell(const ContactRecord& r, int mode) {
     return Shorten(text, 14, 12);
 }
 
+std::string TrimBlanks(const std::string& text) {
+    const char* blanks = " \t\r\n";
+    const auto b = text.find_first_not_of(blanks);
+    if (b == std::string::npos) return std::string();
+    return text.substr(b, text.find_last_not_of(blanks) - b + 1);
+}
+
 char GetNumberType(const std::string& number) {
     if (number.empty()) return 'M';
     const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(number[0])));

@@ -22,6 +22,9 @@ std::string ContactNameCell(const std::string& name, const std::string& tag);
 // as it is; over 14 characters: the first 12 and "..".
 std::string ContactNumberCell(const ContactRecord& r, int mode);
 
+// The text without blanks (space, tab, line ends) at both ends.
+std::string TrimBlanks(const std::string& text);
+
 // The type of a stored number: its first character compared without regard to case,
 // "M", "L", "C", "H" or "F"; any other first character (or none) counts as "M".
 char GetNumberType(const std::string& number);
