@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "platform/window_link.h"
 #include "shared/voice_link.h"
+#include "softphone/contacts/http_client.h"
 #include "tests/softphone/child_process.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wx_test_support.h"
@@ -25,6 +26,25 @@ const char* const kProgram = ORVI_DIST_DIR "/ORVIVoice/ORVIVoice";
 
 class SoftphoneProgramTest : public ::testing::Test {
 protected:
+    // The history page asks the web service as soon as the identity comes: a development
+    // server that knows the fake messenger's identities answers it.
+    static void SetUpTestSuite() { web = new test::DevServerProcess(); }
+    static void TearDownTestSuite() {
+        delete web;
+        web = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(web->Ok());
+        for (const char* id : {"user=5150&token=S3CRET-T0KEN", "user=1001&token=secret-token"}) {
+            contacts::GenericHTTPClient client;
+            ASSERT_TRUE(client.Request(web->WebBase() + "/_test/contacts/identity?" + id,
+                                       contacts::GenericHTTPClient::kPostForm));
+        }
+        setenv("ORVI_SOFTPHONE_WEB_BASE", web->WebBase().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("ORVI_SOFTPHONE_WEB_BASE"); }
+    static inline test::DevServerProcess* web = nullptr;
+
     std::unique_ptr<test::ChildProcess> StartMessenger(std::vector<std::string> extra = {}) {
         std::vector<std::string> args = {SOFTPHONE_FAKE_MESSENGER, "--record", record};
         args.insert(args.end(), extra.begin(), extra.end());
