@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include "messenger/core/app/app_env.h"
 #include "messenger/core/app/app_messages.h"
@@ -534,6 +535,36 @@ TEST_F(SettingsGui, TheCallPageSendsTheSevenTextsAndTheForwardNumber) {
         EXPECT_FALSE(dlg->Page4()->TargetRadio(3)->GetValue());
         dlg->OnCancel();
     }
+}
+
+TEST_F(SettingsGui, TheMainWindowsServiceRunsBothDialogsModally) {
+    CSettingsDialogs service(*app);
+    int found = 0;
+    bool openMeanwhile = false;
+    // Ends the first dialog of the type that is open, from inside its modal loop.
+    auto endOpen = [&](auto* type, bool viaClose) {
+        using T = std::remove_pointer_t<decltype(type)>;
+        wxTheApp->CallAfter([&, viaClose] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<T*>(w); d && d->IsModal()) {
+                    ++found;
+                    openMeanwhile = service.IsOpen();
+                    if (viaClose)
+                        d->Close();
+                    else
+                        d->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_BUTTON, wxID_CANCEL));
+                    return;
+                }
+        });
+    };
+    endOpen(static_cast<COptMainDlg*>(nullptr), false);
+    EXPECT_EQ(service.RunOptions(WindowHandle()), IDCANCEL);
+    EXPECT_EQ(found, 1);
+    endOpen(static_cast<CUpdPwDlg*>(nullptr), true);
+    EXPECT_EQ(service.RunPasswordDialog(WindowHandle()), IDCANCEL);
+    EXPECT_EQ(found, 2);
+    EXPECT_TRUE(openMeanwhile);  // packets reach it while it is open
+    EXPECT_FALSE(service.IsOpen());
 }
 
 // ---- the password change ----
