@@ -90,8 +90,8 @@ COptSub3Dlg::COptSub3Dlg(wxWindow* parent, const SettingsContext& context)
     new wxStaticText(this, wxID_STATIC, U8("글꼴"), DluRect(17, 23, 18, 8).GetPosition());
     face_ = new wxChoice(this, IDC_OPT3_FACE, DluRect(37, 21, 70, 12).GetPosition(), DluRect(37, 21, 70, 12).GetSize());
     new wxStaticText(this, wxID_STATIC, U8("크기"), DluRect(17, 41, 18, 8).GetPosition());
-    size_ = new wxComboBox(this, IDC_OPT3_SIZE, "", DluRect(37, 38, 40, 12).GetPosition(),
-                           DluRect(37, 38, 40, 12).GetSize());
+    size_ = new wxComboBox(this, IDC_OPT3_SIZE, "", DluRect(37, 38, 55, 12).GetPosition(),
+                           DluRect(37, 38, 55, 12).GetSize());
     for (int s = 12; s <= 18; ++s) size_->Append(std::to_string(s));
     reset_ = PageButton(this, IDC_OPT3_RESET, "초기화", DluRect(111, 37, 33, 13));
     new wxStaticText(this, wxID_STATIC, U8("다운로드 폴더"), DluRect(17, 93, 50, 8).GetPosition());
