@@ -9,11 +9,12 @@
 #include "messenger/windows/login_dlg.h"
 #include "messenger/windows/orvi_dlg.h"
 #include "messenger/windows/settings_dialogs.h"
+#include "messenger/windows/user_select_dlg.h"
 
 namespace orvi {
 
 CStandInWindows::CStandInWindows(COrviAppCore& app)
-    : app_(app), settings_(std::make_unique<CSettingsDialogs>(app)) {}
+    : app_(app), settings_(std::make_unique<CSettingsDialogs>(app)), picker_(std::make_unique<CUserPicker>(app)) {}
 
 CStandInWindows::~CStandInWindows() { DestroyMainWindow(); }
 
@@ -40,6 +41,7 @@ void CStandInWindows::CreateMainWindow(const WindowHandle&) {
     services.popup = this;
     services.options = settings_.get();
     services.password = settings_.get();
+    services.picker = picker_.get();
     main_ = new COrviDlg(app_, services, MakeHookActivitySource);
     settings_->SetMainWindow(&main_->Logic());
     main_->onAbout = [this] { ShowAbout(WindowHandle()); };

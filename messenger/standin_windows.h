@@ -18,6 +18,7 @@ class COrviAppCore;
 class COrviDlg;
 class CLoginDlg;
 class CSettingsDialogs;
+class CUserPicker;
 
 class CStandInWindows : public IMessengerWindows, public INoticeClickTarget, public IMessagePopup {
 public:
@@ -67,6 +68,7 @@ private:
     CLoginDlg* login_ = nullptr;
     // The options dialog and the password change the main window opens.
     std::unique_ptr<CSettingsDialogs> settings_;
+    std::unique_ptr<CUserPicker> picker_;  // the main window's user picker
     std::function<void(const std::string&, int, int, std::int64_t)> popup_;
     std::function<void(int, const std::string&)> trayStatus_;
 };

@@ -438,14 +438,27 @@ void OnBuddy(MsgSession& s, CNvPacket& p) {
 
 void OnUserSearch(MsgSession& s, CNvPacket& p) {
     if (p.SubCode() != SUB_USER_SEARCH_REQUEST) return;
+    // Field 0 is echoed; a tag above 0 asks for that department's users, else field 1 is
+    // the company code (empty: every company) and field 3 the word.
     const std::string echo = p.GetString(user_search_request::kEcho);
-    const std::string text = p.GetString(user_search_request::kText);
+    const std::string company = p.GetString(user_search_request::kText);
+    const int dept = p.GetInt(user_search_request::kTag);
+    const std::string word = p.GetString(user_search_request::kSecond);
     std::vector<std::string> lines;
     {
         const auto sessions = SignedInSessions();
         DemoOrg& org = Org();
         std::lock_guard<std::mutex> lock(org.Mutex());
-        for (const DemoUser* u : org.Search(text, 100)) lines.push_back(org.UserFullLine(*u, PresenceOf(u->seq, sessions)));
+        std::vector<const DemoUser*> found;
+        if (dept > 0) {
+            for (const auto& u : org.users)
+                if (u.deptSeq == dept) found.push_back(&u);
+        } else {
+            for (const DemoUser* u : org.Search(word, org.users.size()))
+                if (company.empty() || u->compCode == company) found.push_back(u);
+        }
+        if (found.size() > 100) found.resize(100);
+        for (const DemoUser* u : found) lines.push_back(org.UserFullLine(*u, PresenceOf(u->seq, sessions)));
     }
     SendLines(s, CMD_USER_SEARCH, SUB_USER_SEARCH_RESULTS, {echo}, lines);
     SendFields(s, CMD_USER_SEARCH, SUB_USER_SEARCH_END, {echo});

@@ -1,0 +1,85 @@
+// The user picker on the real picker page against the development server: signed in by
+// the real sign-in controller, the picker's search goes out with its serial and the reply,
+// routed by the main window, fills its list; confirming hands back the choice.
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <memory>
+
+#include "messenger/core/app/orvi_app_core.h"
+#include "messenger/main_dlg.h"
+#include "messenger/standin_windows.h"
+#include "messenger/windows/orvi_dlg.h"
+#include "messenger/windows/user_select_dlg.h"
+#include "platform/worker.h"
+#include "tests/pages/page_fixture.h"
+#include "tests/support/test_support.h"
+#include "tests/support/wx_test_support.h"
+
+namespace orvi::test {
+namespace {
+
+int JsonInt(IPageBridge& page, const std::string& expression) {
+    Json::Value v;
+    Json::Reader().parse(page.ReadPageJson(expression), v);
+    return v.isNumeric() ? v.asInt() : -1;
+}
+
+TEST(UserPickerGui, SearchReplyReachesThePickerAndTheChoiceComesBack) {
+    DevServerProcess server;
+    ASSERT_TRUE(server.Ok());
+    TempHome home;
+    setenv("ORVI_WEB_BASE", server.WebBase().c_str(), 1);
+    setenv("ORVI_MESSAGING_PORT", std::to_string(server.MsgPort()).c_str(), 1);
+    auto boxes = PageBoxes();
+    boxes->Clear();
+    auto app = std::make_unique<COrviAppCore>();
+    app->account.SetCredentials("VARTO", "demo", "demo1234");
+    app->options.SetAutoLogin(1);
+    app->InitCore();
+    CStandInWindows windows(*app);
+    auto* controller = new CMainDlg(*app, windows, [] {});
+    ASSERT_TRUE(controller->Open());
+    ASSERT_TRUE(PumpUntil([&] { return windows.MainWindow() && !windows.MainWindow()->Logic().StartPending(); }, 30000));
+    {
+        auto* picker = new CUserSelect2Dlg(windows.MainWindow(), *app);
+        picker->reference = windows.MainWindow();
+        picker->Logic().kindWord = "대화상대";
+        picker->Logic().initialSeqs = std::to_string(app->account.UserSeq());
+        picker->Show();
+        ASSERT_TRUE(picker->Browser().NavigateResource(258));
+        IPageBridge& page = picker->Browser().Bridge();
+        const std::string rows = "document.querySelectorAll('#searchResult [id^=search_userInfo_]').length";
+        // The buddies first.
+        ASSERT_TRUE(PumpUntil([&] { return JsonInt(page, rows) > 0; }, 20000));
+        // The department word finds 최수아 (4) of 모바일개발팀, no buddy of the demo account.
+        page.ReadPageJson("(function(){document.getElementById('searchInput1').value='개발';SearchUserList();return 1;})()");
+        ASSERT_TRUE(PumpUntil([&] { return JsonInt(page, "document.querySelectorAll('#search_userInfo_4').length") == 1; },
+                              20000));
+        EXPECT_EQ(JsonInt(page, "document.querySelectorAll('#search_userInfo_12').length"), 0);  // another company
+        EXPECT_TRUE(SaveViewScreenshot(picker->Browser().GetView(), "user_picker_search"));
+        const int chosen = 4;
+        page.ReadPageJson("(function(){resultClick('" + std::to_string(chosen) + "');return 1;})()");
+        ASSERT_TRUE(PumpUntil([&] { return JsonInt(page, "document.querySelectorAll('#selectResult [id^=select_userInfo_]').length") == 1; }, 10000));
+        page.ReadPageJson("(function(){selectOk();return 1;})()");
+        ASSERT_TRUE(PumpUntil([&] { return !picker->IsShown(); }, 10000));
+        EXPECT_EQ(picker->Logic().resultSeqs, std::to_string(chosen));
+        picker->Destroy();
+        PumpFor(50);
+    }
+    windows.DestroyMainWindow();
+    controller->Stop();
+    controller->Destroy();
+    PumpFor(50);
+    app->Shutdown();
+    Workers().StopAndJoinAll();
+    Workers().Reopen();
+    app.reset();
+    EXPECT_EQ(boxes->Texts(), std::vector<std::string>{});
+    unsetenv("ORVI_WEB_BASE");
+    unsetenv("ORVI_MESSAGING_PORT");
+}
+
+}  // namespace
+}  // namespace orvi::test
