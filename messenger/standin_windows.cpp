@@ -42,6 +42,7 @@ void CStandInWindows::CreateMainWindow(const WindowHandle&) {
     services.options = settings_.get();
     services.password = settings_.get();
     services.picker = picker_.get();
+    services.chats = &chats_;
     main_ = new COrviDlg(app_, services, MakeHookActivitySource);
     settings_->SetMainWindow(&main_->Logic());
     main_->onAbout = [this] { ShowAbout(WindowHandle()); };

@@ -8,6 +8,7 @@
 
 #include "messenger/core/app/signin_controller.h"
 #include "messenger/ui/noti_dlg.h"
+#include "messenger/windows/chat_dlg.h"
 #include "messenger/windows/message_popup_iface.h"
 
 class wxMenu;
@@ -35,6 +36,8 @@ public:
     void ShowAbout(const WindowHandle& controller) override;
     // The main window while it exists.
     COrviDlg* MainWindow() const { return main_; }
+    // The chat windows' factory (its services are set by the parts that wire into them).
+    CChatWindowFactory& ChatWindows() { return chats_; }
 
     // The new-message pop-up the main window raises (the controller owns it).
     void SetMessagePopup(std::function<void(const std::string&, int, int, std::int64_t)> show) {
@@ -69,6 +72,7 @@ private:
     // The options dialog and the password change the main window opens.
     std::unique_ptr<CSettingsDialogs> settings_;
     std::unique_ptr<CUserPicker> picker_;  // the main window's user picker
+    CChatWindowFactory chats_{app_};
     std::function<void(const std::string&, int, int, std::int64_t)> popup_;
     std::function<void(int, const std::string&)> trayStatus_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "messenger/core/stores/ptr_array.h"
+#include "shared/text_util.h"
 
 namespace orvi {
 
@@ -40,6 +41,10 @@ class IChatWindowOwner {
 public:
     virtual ~IChatWindowOwner() = default;
     virtual void OnChatWindowGone(IChatWindow* window) = 0;
+    // A page command the chat page does not know: the main page's dispatcher.
+    virtual void OnChatPageCommand(const CStringArray& args) = 0;
+    // The room's unread count on the main page becomes 0 (the chat window read it).
+    virtual void ResetRoomReadCount(std::int64_t roomId) = 0;
 };
 
 class IChatWindowFactory {

@@ -4,6 +4,7 @@
 
 #include "messenger/core/protocol/commands.h"
 #include "messenger/core/protocol/packet.h"
+#include "messenger/core/stores/status_table.h"
 #include "messenger/windows/directory_push.h"
 #include "messenger/windows/main_window_logic.h"
 #include "platform/text.h"
@@ -115,6 +116,48 @@ ChatNavigation ClassifyChatNavigation(const std::string& url, CStringArray* piec
     return ChatNavigation::Load;
 }
 
+std::string ShortenChatTitle(const std::string& title, int available,
+                             const std::function<int(const std::string&)>& measure) {
+    const std::u16string wide = Utf8ToUtf16(title);
+    if (wide.size() <= 5) return title;
+    auto prefix = [&](std::size_t len) {
+        if (len < wide.size() && IsHighSurrogate(wide[len - 1])) --len;
+        return Utf16ToUtf8(std::u16string_view(wide).substr(0, len));
+    };
+    for (std::size_t len = wide.size(); len >= 6; --len) {
+        const std::string text = prefix(len);
+        if (measure(text) < available) return len == wide.size() ? title : text + "...";
+    }
+    return prefix(6) + "...";
+}
+
+ChatTitleLayout ChatTitleLayoutFor(bool group) { return group ? ChatTitleLayout{5, 60, 70} : ChatTitleLayout{25, 80, 90}; }
+
+std::string ChatStatusIcon(const std::string& letter, bool mobile, bool* cleared) {
+    if (cleared) *cleared = false;
+    if (letter == "O") return mobile ? "ic_status_mobile_on.gif" : "ic_status_pc_on.gif";
+    if (letter == "X") return mobile ? "ic_status_mobile_off.gif" : "ic_status_pc_off.gif";
+    if (letter == "A" || letter == "B") return mobile ? "" : "ic_status_pc_empty.gif";
+    if (letter == "Y") return mobile ? "ic_status_mobile_on.gif" : "";
+    if (letter == "N" && mobile && cleared) *cleared = true;
+    return "";
+}
+
+int ChatAlphaForSlider(int position) { return 255 - 2 * std::clamp(position, 0, 100); }
+
+ChatHit ClassifyChatHit(const std::string& id, const std::string& className, const std::string& contentMsg) {
+    ChatHit hit;
+    if (id.empty() || className == "message") return hit;
+    hit.text = contentMsg;
+    if (id.find("ev_") == std::string::npos) return hit;
+    CStringArray parts;
+    SplitString(id, parts, '_');
+    if (parts.size() < 2) return hit;
+    hit.kind = kHitTalkEvent;
+    hit.eventNumber = WToI(parts[1]);
+    return hit;
+}
+
 CChatWindowLogic::CChatWindowLogic(Deps deps, std::uint32_t serial) : d_(deps), serial_(serial) {}
 
 void CChatWindowLogic::SetRoom(std::int64_t roomId, const std::string& kind, const std::string& memberIds) {
@@ -182,6 +225,7 @@ void CChatWindowLogic::InitRun(const ChatPageInfo& info) {
     d_.page.CallPageScript("setInfo", Join({info.productType, std::to_string(d_.ownSeq), info.token, info.webRoot,
                                             info.mainUrl, info.imagesUrl, info.profileRoot, info.downloadUrl,
                                             info.moreInfo}));
+    if (onPageStart) onPageStart();
     minSeq_ = maxSeq_ = bound_ = 0;
     d_.page.CallPageScript("setRoomType", kind_);
     RequestEventList();
@@ -390,7 +434,7 @@ void CChatWindowLogic::SendReadMark() {
         p->AddString(RoomIdText());
         p->AddInt(maxSeq_);
         p->Finish();
-    d_.host.SendPacket(std::move(p));
+        d_.host.SendPacket(std::move(p));
     }
 }
 
@@ -404,6 +448,98 @@ void CChatWindowLogic::DeleteEvent(int number) {
 void CChatWindowLogic::DropEventsBelow(int bound) {
     auto it = std::find_if(events_.begin(), events_.end(), [&](const auto& e) { return e->key >= bound; });
     events_.erase(events_.begin(), it);
+}
+
+void CChatWindowLogic::LoadPeerPresence(int peer) {
+    _ST_INFO info;
+    if (peer > 0 && GetStInfo(std::to_string(peer), info)) {
+        view_.pc = info.pcStatus;
+        view_.phone = info.phoneStatus;
+        view_.mobile = info.mobileStatus;
+    }
+}
+
+void CChatWindowLogic::SendPresenceList(std::uint16_t sub, const std::vector<int>& users) {
+    if (users.empty()) return;
+    auto p = std::make_unique<CNvPacket>(CMD_PRESENCE, sub);
+    for (int u : users) p->AddInt(u);
+    p->Finish();
+    d_.host.SendPacket(std::move(p));
+}
+
+const ChatRoomView& CChatWindowLogic::RefreshRoomInfo() {
+    static const CBuddyManager noBuddies;
+    const CBuddyManager& buddies = d_.buddies ? *d_.buddies : noBuddies;
+    auto room = roomId_ > 0 ? d_.rooms.FindRoom(roomId_) : nullptr;
+    if (!room) {
+        if (d_.referrers) d_.referrers->AddRefs(buddies, serial_, members_);
+        view_.title.clear();
+        view_.peerPhoto.clear();
+        view_.peer = 0;
+        view_.memberCount = 0;
+        for (unsigned id : members_) {
+            if (static_cast<int>(id) == d_.ownSeq) continue;
+            auto u = d_.org.GetUserCopy(static_cast<int>(id));
+            if (!u) continue;
+            if (!view_.peer) {
+                view_.peer = static_cast<int>(id);
+                view_.peerPhoto = u->photoPath;
+            }
+            if (!view_.title.empty()) view_.title += ", ";
+            view_.title += u->name;
+            ++view_.memberCount;
+        }
+        view_.title = TrimText(view_.title);
+        if (IsGroupRoom(kind_)) {
+            view_.peer = 0;
+            view_.peerPhoto.clear();
+        } else {
+            LoadPeerPresence(view_.peer);
+        }
+    } else {
+        view_.peer = room->FindPeer(d_.org, d_.ownSeq, true);
+        view_.title = room->GetTitle(d_.org, d_.ownSeq, true);
+        view_.peerPhoto = room->GetPeerPhoto(d_.org, d_.ownSeq, true);
+        view_.memberCount = room->GetMemberCount();
+        if (view_.memberCount <= 2) LoadPeerPresence(view_.peer);
+        if (d_.referrers) d_.referrers->AddRefsFromText(buddies, serial_, room->GetMemberIdText(d_.ownSeq));
+    }
+    if (d_.referrers) SendPresenceList(SUB_PRESENCE_WATCH, d_.referrers->MarkSubscribed());
+    return view_;
+}
+
+void CChatWindowLogic::ReleasePresence() {
+    if (!d_.referrers) return;
+    auto room = roomId_ > 0 ? d_.rooms.FindRoom(roomId_) : nullptr;
+    if (room) d_.referrers->RemoveRefsFromText(serial_, room->GetMemberIdText(d_.ownSeq));
+    else d_.referrers->RemoveRefs(serial_, members_);
+    SendPresenceList(SUB_PRESENCE_UNWATCH, d_.referrers->RemoveUnreferenced());
+}
+
+void CChatWindowLogic::ShowMemberList() {
+    d_.page.CallPageScript("InitUserList", "");
+    CNvUIntArray ids = members_;
+    if (auto room = roomId_ > 0 ? d_.rooms.FindRoom(roomId_) : nullptr) ids = room->GetMemberIds(true);
+    for (unsigned id : ids) {
+        const int seq = static_cast<int>(id);
+        auto u = d_.org.GetUserCopy(seq);
+        if (!u) continue;
+        d_.page.SetPageAppValues({std::to_string(seq), u->name, u->photoPath, u->grade, u->intro,
+                                  d_.companies.GetCompName(u->compCode), d_.org.GetUserDeptName(seq), "", "", "", "",
+                                  ""});
+        d_.page.CallPageScript("AddUserListWithAppValue", std::to_string(seq));
+    }
+    d_.page.CallPageScript("EndUserList", "");
+}
+
+bool CChatWindowLogic::DeleteHitEvent() {
+    if (hit_.kind != kHitTalkEvent || roomId_ <= 0) return false;
+    if (!d_.host.Confirm("해당 대화를 삭제하시겠습니까?")) return false;
+    auto p = std::make_unique<CNvPacket>(CMD_CHAT, SUB_CHAT_DELETE);
+    p->AddString(RoomIdText());
+    p->AddInt(hit_.eventNumber);
+    p->Finish();
+    return d_.host.SendPacket(std::move(p));
 }
 
 bool CChatWindowLogic::CheckCanSend() {
@@ -433,7 +569,7 @@ bool CChatWindowLogic::OnSend(const std::string& inputText) {
             return false;
         }
         SendChat(MakeStickerContent(stickerName_, stickerNumber_, text), "S");
-        d_.favourites.Use(stickerNumber_, stickerName_);
+        if (d_.favourites.Use(stickerNumber_, stickerName_) && onStickerSent) onStickerSent(stickerNumber_, stickerName_);
     }
     d_.page.CallPageScript("HideSticker", "");
     return true;
@@ -446,7 +582,7 @@ void CChatWindowLogic::SendChat(const std::string& content, const std::string& k
         p->AddString(kind);
         p->AddString(content);
         p->Finish();
-    d_.host.SendPacket(std::move(p));
+        d_.host.SendPacket(std::move(p));
         return;
     }
     pending_.emplace_back(content, kind);

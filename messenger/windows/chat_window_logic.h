@@ -17,6 +17,7 @@
 #include "messenger/core/stores/ptr_array.h"
 #include "messenger/core/stores/room_manager.h"
 #include "messenger/windows/chat_transfers_iface.h"
+#include "messenger/core/stores/tbuddy_manager.h"
 #include "messenger/windows/page_bridge.h"
 
 namespace orvi {
@@ -35,6 +36,8 @@ public:
     virtual bool IsActive() const = 0;
     virtual void ShowOrFlash(bool show) = 0;
     virtual void ShowMessage(const std::string& text) = 0;
+    // A Yes/No question (caption "Quen"); true for Yes.
+    virtual bool Confirm(const std::string& text) = 0;
     // The link to the server; Reconnect starts a connection attempt.
     virtual bool IsConnected() const = 0;
     virtual void Reconnect() = 0;
@@ -84,6 +87,46 @@ struct FavouriteStickers {
     bool Use(const std::string& number, const std::string& name);
 };
 
+// ---- the frame's pure rules ----
+
+// The title as drawn: a title of more than 5 UTF-16 units is cut to its longest prefix
+// (down to 6 units) whose width is below `available`, with "..." after it; when not even
+// 6 units fit, the 6-unit prefix and "..." are drawn. A prefix never ends inside a
+// surrogate pair.
+std::string ShortenChatTitle(const std::string& title, int available,
+                             const std::function<int(const std::string&)>& measure);
+// Where the title band draws for a group room or a one-to-one room.
+struct ChatTitleLayout {
+    int photoX, titleX, widthReserve;
+};
+ChatTitleLayout ChatTitleLayoutFor(bool group);
+// The status icon file (images folder) for a presence letter; "" for none. `cleared` is
+// set when the letter clears the mobile icon.
+std::string ChatStatusIcon(const std::string& letter, bool mobile, bool* cleared = nullptr);
+// The window's alpha for the transparency slider's position (0..100): 255 - 2 x position.
+int ChatAlphaForSlider(int position);
+
+// The element under a right click, as the page's input script reports it.
+struct ChatHit {
+    int kind = 0;  // 11: a talk event
+    int eventNumber = 0;
+    std::string text;
+};
+inline constexpr int kHitTalkEvent = 11;
+// From the first id up the chain, its class and its "content_msg" text: a system message
+// (class "message") is no hit; an id holding "ev_" with a number after its first '_' is a
+// talk event.
+ChatHit ClassifyChatHit(const std::string& id, const std::string& className, const std::string& contentMsg);
+
+// What the frame draws of the room.
+struct ChatRoomView {
+    std::string title = "대화";
+    std::string peerPhoto;
+    int peer = 0;
+    int memberCount = 0;
+    std::string pc, phone, mobile;  // the peer's presence letters from the table
+};
+
 enum class ChatNavigation { Load, Cancel, CancelDrop, CancelCommand };
 // The decision for a navigation of the chat page; a command's pieces in *pieces, a dropped
 // path is the URL itself.
@@ -100,6 +143,9 @@ public:
         FavouriteStickers& favourites;
         int ownSeq = 0;
         bool orgMode = true;  // senders missing from the store are asked for again
+        // The referrer lists of non-buddies (presence subscriptions); none: no presence.
+        CTBuddyManager* referrers = nullptr;
+        const CBuddyManager* buddies = nullptr;
     };
     CChatWindowLogic(Deps deps, std::uint32_t serial);
 
@@ -128,12 +174,32 @@ public:
     void SendChat(const std::string& content, const std::string& kind);
     bool CheckCanSend();
 
+    // The room's title, peer, photo and member count from the stores; the members become
+    // referrers of this window and the new ones are subscribed (one CMD_PRESENCE 31).
+    const ChatRoomView& RefreshRoomInfo();
+    const ChatRoomView& View() const { return view_; }
+    // The window goes: its referrers are given up, and the users left without one are
+    // unsubscribed (one CMD_PRESENCE 34).
+    void ReleasePresence();
+    // The event menu: the last right click, and "대화 삭제" of it after the confirmation
+    // (CMD_CHAT 31; the event goes when the server's 32 comes).
+    void SetHit(const ChatHit& hit) { hit_ = hit; }
+    const ChatHit& Hit() const { return hit_; }
+    bool DeleteHitEvent();
+    // The page's member list: the room's active members (or the window's member ids while
+    // the room is not stored), each the organisation store knows.
+    void ShowMemberList();
+
     // Dropped paths (the page's file drop); the frame's upload path takes them (the
     // transfers' drop when onDrop is empty).
     std::function<void(const std::string& path)> onDrop;
     // The window's file transfers: their page commands, file events' upload rows and
     // download marks (docs/transfers.md). May be null.
     IChatTransfers* transfers = nullptr;
+    // The page start, after setInfo (the sticker panel, the font).
+    std::function<void()> onPageStart;
+    // A sticker went out (number, name); the favourites have moved already.
+    std::function<void(const std::string&, const std::string&)> onStickerSent;
 
     // State for tests and the window.
     int MinSeq() const { return minSeq_; }
@@ -154,8 +220,13 @@ private:
     void AddUnresolved(int seq);
     std::string RoomIdText() const { return std::to_string(roomId_); }
 
+    void LoadPeerPresence(int peer);
+    void SendPresenceList(std::uint16_t sub, const std::vector<int>& users);
+
     Deps d_;
     std::uint32_t serial_;
+    ChatRoomView view_;
+    ChatHit hit_;
     std::int64_t roomId_ = 0;
     std::string kind_;
     CNvUIntArray members_;

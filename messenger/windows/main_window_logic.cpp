@@ -539,8 +539,9 @@ void CMainWindowLogic::OnRoomPacket(CNvPacket& p) {
         }
         RefreshRoom(id, true);
         // The requesting window by its serial; one closed meanwhile gets nothing.
-        const std::int32_t tag = p.GetInt(room_created::kTag);
-        if (tag > 0)
+        // The tag is the serial as decimal text, as the window sent it.
+        const long long tag = WToI64(p.GetString(room_created::kTag));
+        if (tag > 0 && tag <= 0xFFFFFFFFLL)
             if (IChatWindow* chat = FindChatDlgBySerial(static_cast<std::uint32_t>(tag))) chat->OnServerPacket(p);
         return;
     }

@@ -183,7 +183,7 @@ public:
     void SearchUsers(const std::string& compCode, const std::string& word);
     void PushRoom(CRoomObj& room, bool addBefore);
     void RefreshRoom(const std::string& roomIdText, bool addBefore);
-    void ResetRoomReadCount(std::int64_t roomId);
+    void ResetRoomReadCount(std::int64_t roomId) override;
     void UpdateRoomTime(CRoomObj& room);
     void UpdateMyInfoOnPage();
     void SendPageKeyEvent(const std::string& key);
@@ -204,6 +204,7 @@ public:
     void CloseAllChatWindows();
     const std::vector<IChatWindow*>& ChatWindows() const { return chats_; }
     void OnChatWindowGone(IChatWindow* window) override;
+    void OnChatPageCommand(const CStringArray& args) override { OnPageCommand(args); }
     // The buddy invitations: one CMD_BUDDY 1 per sequence, 100 ms apart, on a joinable
     // worker; then one waiting WM_APP_NOTICE 4 (lParam 1) to the window.
     bool StartBuddyInvitations(const std::string& seqs);

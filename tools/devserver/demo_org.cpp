@@ -73,6 +73,9 @@ DemoContact MakeContact(int seq, const std::string& name, const std::string& sec
     return c;
 }
 
+// "YYYYMMDD" as the pages' date form "YYYY-MM-DD".
+std::string DayStamp(const std::string& day) { return day.substr(0, 4) + "-" + day.substr(4, 2) + "-" + day.substr(6, 2); }
+
 DemoEvent MakeEvent(DemoOrg& org, int sender, const std::string& time, const std::string& text) {
     DemoEvent e;
     e.seq = org.nextEventSeq++;
@@ -92,7 +95,7 @@ void AddRoom(DemoOrg& org, const std::string& kind, const std::string& title, co
     for (int m : members) r.members.push_back({m, true, 0});
     int minute = 0;
     for (const auto& [sender, text] : chat) {
-        r.events.push_back(MakeEvent(org, sender, day + "09" + Pad(minute, 2) + "00", text));
+        r.events.push_back(MakeEvent(org, sender, DayStamp(day) + " 09:" + Pad(minute, 2) + ":00", text));
         minute += 7;
         if (auto* m = r.FindMember(sender)) m->readMark = r.events.back().seq;
     }
@@ -154,6 +157,24 @@ std::unique_ptr<DemoOrg> BuildDemo() {
             "20261202");
     AddRoom(*org, "S", "", {1, 8}, {{8, "고객사 미팅 끝나고 연락드릴게요."}}, "20261130");
     AddRoom(*org, "M", "", {2, 4, 5}, {{4, "점심 뭐 드실래요?"}}, "20261203");
+    // A long history: 320 events over eight days, for paging back.
+    {
+        DemoRoom r;
+        r.id = org->nextRoomId++;
+        r.kind = "M";
+        r.title = "프로젝트 일지";
+        for (int m : {1, 3, 5}) r.members.push_back({m, true, 0});
+        const int senders[] = {3, 5, 1};
+        const char* notes[] = {"진행 상황 공유합니다.", "검토 부탁드립니다.", "확인했습니다."};
+        for (int i = 0; i < 320; ++i) {
+            const std::string time = "2026-11-" + Pad(20 + i / 40, 2) + " " + Pad(9 + (i % 40) / 5, 2) + ":" + Pad((i % 5) * 10, 2) + ":00";
+            r.events.push_back(MakeEvent(*org, senders[i % 3], time, "일지 " + std::to_string(i + 1) + ": " + notes[i % 3]));
+        }
+        for (auto& m : r.members) m.readMark = r.events.back().seq;
+        org->rooms.push_back(std::move(r));
+    }
+    // A receive-only notice room.
+    AddRoom(*org, "N", "전사 공지", {1, 2, 3, 11}, {{11, "12월 전사 워크숍은 12일(금)에 진행됩니다."}}, "20261118");
     return org;
 }
 
@@ -329,7 +350,7 @@ std::string NowStamp() {
     std::tm tm{};
     localtime_r(&t, &tm);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
 }

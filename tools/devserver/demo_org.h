@@ -76,7 +76,7 @@ struct DemoEvent {
     int seq = 0;
     std::string kind;  // "C" chat text, "F" file, "S" sticker
     int sender = 0;
-    std::string time;  // "YYYYMMDDhhmmss"
+    std::string time;  // "YYYY-MM-DD hh:mm:ss", as the pages read it
     std::string message;
     int extra = 0;
 };
@@ -160,7 +160,7 @@ private:
 
 // Joins parts with U+0008.
 std::string JoinRecord(const std::vector<std::string>& parts);
-// "YYYYMMDDhhmmss" of the current local time.
+// "YYYY-MM-DD hh:mm:ss" of the current local time.
 std::string NowStamp();
 
 }  // namespace devserver

@@ -586,16 +586,23 @@ void OnRoom(MsgSession& s, CNvPacket& p) {
     }
 }
 
-// The room's events, for a member.
-void SendChatEvents(MsgSession& s, const std::string& idText, std::int64_t id) {
+// One page of the room's events for a member: the 50 newest below the bound (bound 0:
+// the newest), oldest first.
+constexpr std::size_t kEventPage = 50;
+void SendChatEvents(MsgSession& s, CNvPacket& p, const std::string& idText, std::int64_t id) {
     const int user = UserOf(s);
+    const int bound = p.GetInt(chat_events::kBound);
     DemoOrg& org = Org();
     std::vector<std::string> lines;
     {
         std::lock_guard<std::mutex> lock(org.Mutex());
         DemoRoom* r = org.FindRoom(id);
         if (!r || !r->FindMember(user)) return;
-        for (const auto& e : r->events) lines.push_back(org.EventLine(e));
+        std::vector<const DemoEvent*> below;
+        for (const auto& e : r->events)
+            if (bound <= 0 || e.seq < bound) below.push_back(&e);
+        const std::size_t from = below.size() > kEventPage ? below.size() - kEventPage : 0;
+        for (std::size_t i = from; i < below.size(); ++i) lines.push_back(org.EventLine(*below[i]));
     }
     SendLines(s, CMD_CHAT, SUB_CHAT_EVENT_LIST, {idText}, lines);
     SendFields(s, CMD_CHAT, SUB_CHAT_EVENT_LIST_END, {idText});
@@ -637,6 +644,42 @@ std::unique_ptr<CNvPacket> ChatEventPacket(std::uint16_t sub, int user, const st
     return q;
 }
 
+// The demo buddy: while not signed in, it answers every text and sticker that reaches
+// it in a one-to-one room.
+constexpr int kAnsweringBuddy = 2;
+
+std::string BuddyAnswer(const std::string& kind, const std::string& message) {
+    if (kind == "S") return "스티커 고마워요! 😊";
+    std::string quoted = message.size() > 60 ? message.substr(0, 60) : message;
+    // Not inside a character.
+    while (!quoted.empty() && quoted.size() < message.size() && (static_cast<unsigned char>(message[quoted.size()]) & 0xC0) == 0x80)
+        quoted.pop_back();
+    return "\"" + quoted + "\" 잘 받았어요.";
+}
+
+void MaybeAnswer(int sender, const std::string& idText, std::int64_t id, const DemoEvent& asked) {
+    if (sender == kAnsweringBuddy || (asked.kind != "C" && asked.kind != "S")) return;
+    if (!SessionsOfUsers({kAnsweringBuddy}).empty()) return;
+    {
+        DemoOrg& org = Org();
+        std::lock_guard<std::mutex> lock(org.Mutex());
+        DemoRoom* r = org.FindRoom(id);
+        if (!r || r->kind != "S" || !r->HasActiveMember(kAnsweringBuddy)) return;
+    }
+    CNvPacket q(CMD_CHAT, SUB_CHAT_SEND);
+    q.AddString(idText);
+    q.AddString("C");
+    q.AddString(BuddyAnswer(asked.kind, asked.message));
+    q.Finish();
+    DemoEvent e;
+    std::set<int> members;
+    int count = 0;
+    if (!StoreChatEvent(kAnsweringBuddy, id, q, &e, &members, &count)) return;
+    members.erase(kAnsweringBuddy);
+    ForSessions(SessionsOfUsers(members),
+                [&](MsgSession& o) { o.Send(*ChatEventPacket(SUB_CHAT_NEW, kAnsweringBuddy, idText, e, count)); });
+}
+
 void SendChatMessage(MsgSession& s, CNvPacket& p, const std::string& idText, std::int64_t id) {
     const int user = UserOf(s);
     DemoEvent e;
@@ -647,6 +690,7 @@ void SendChatMessage(MsgSession& s, CNvPacket& p, const std::string& idText, std
     members.erase(user);
     ForSessions(SessionsOfUsers(members),
                 [&](MsgSession& o) { o.Send(*ChatEventPacket(SUB_CHAT_NEW, user, idText, e, count)); });
+    MaybeAnswer(user, idText, id, e);
 }
 
 // A room id and a number (read mark, event number) from the acting user.
@@ -702,7 +746,7 @@ void OnChat(MsgSession& s, CNvPacket& p) {
     const std::string idText = p.GetString(chat_events::kRoomId);
     const std::int64_t id = std::atoll(idText.c_str());
     switch (p.SubCode()) {
-        case SUB_CHAT_EVENTS: SendChatEvents(s, idText, id); break;
+        case SUB_CHAT_EVENTS: SendChatEvents(s, p, idText, id); break;
         case SUB_CHAT_SEND: SendChatMessage(s, p, idText, id); break;
         case SUB_CHAT_READ: MarkChatRead(s, p, idText, id); break;
         case SUB_CHAT_DELETE: DeleteChatEvent(s, p, idText, id); break;

@@ -31,6 +31,10 @@ public:
     bool IsActive() const override { return active; }
     void ShowOrFlash(bool show) override { flashes.push_back(show); }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool Confirm(const std::string& text) override {
+        messages.push_back(text);
+        return confirm;
+    }
     bool IsConnected() const override { return connected; }
     void Reconnect() override { ++reconnects; }
     bool SendPacket(std::unique_ptr<CNvPacket> packet) override {
@@ -56,7 +60,7 @@ public:
         return out;
     }
 
-    bool active = true, connected = true;
+    bool active = true, connected = true, confirm = true;
     int posted = 0, closed = 0, reconnects = 0, refreshes = 0;
     std::vector<bool> flashes;
     std::vector<std::string> messages, roomInfos;

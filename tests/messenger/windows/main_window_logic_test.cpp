@@ -423,14 +423,14 @@ TEST(MainServerEvents, RoomPacketsAndMissingIds) {
     ASSERT_TRUE(chat);
     // Room created for a window that closed meanwhile: the row is still refreshed.
     auto created = std::make_unique<CNvPacket>(CMD_ROOM, SUB_ROOM_CREATED);
-    created->AddInt(static_cast<std::int32_t>(chat->Serial()) + 50);
+    created->AddString(std::to_string(chat->Serial() + 50));
     created->AddString("2000");
     m.Deliver(*created);
     EXPECT_EQ(m.page.CallsOf("ManageRoomObjWithAppValue").size(), 1u);
     EXPECT_TRUE(chat->packets.empty());
     // Addressed to the chat window by its serial.
     auto toChat = std::make_unique<CNvPacket>(CMD_ROOM, SUB_ROOM_CREATED);
-    toChat->AddInt(static_cast<std::int32_t>(chat->Serial()));
+    toChat->AddString(std::to_string(chat->Serial()));
     toChat->AddString("2000");
     m.Deliver(*toChat);
     EXPECT_EQ(chat->packets.size(), 1u);
@@ -452,7 +452,7 @@ TEST(MainServerEvents, RoomPacketsAndMissingIds) {
     // Missing ids: the three texts, the password dialog still sees the packet.
     m.svc.passwordOpen = true;
     auto noId = std::make_unique<CNvPacket>(CMD_ROOM, SUB_ROOM_CREATED);
-    noId->AddInt(1);
+    noId->AddString("1");
     noId->AddString("");
     m.Deliver(*noId);
     m.Deliver(Packet(CMD_ROOM, SUB_ROOM_LEFT, {""}));

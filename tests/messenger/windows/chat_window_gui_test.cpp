@@ -1,0 +1,166 @@
+// The chat window on the real chat page under Xvfb, opened by the real main window of a
+// session signed in against the development server: the newest events, paging back, a
+// sent message coming back as an event, the demo buddy's answer, the receive-only room.
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "messenger/core/app/orvi_app_core.h"
+#include "messenger/core/persist/registry_access.h"
+#include "messenger/main_dlg.h"
+#include "messenger/standin_windows.h"
+#include "messenger/windows/chat_dlg.h"
+#include "messenger/windows/orvi_dlg.h"
+#include "platform/message_box.h"
+#include "platform/worker.h"
+#include "tests/pages/page_fixture.h"
+#include "tests/support/test_support.h"
+#include "tests/support/wx_test_support.h"
+
+namespace orvi::test {
+namespace {
+
+int JsonInt(IPageBridge& page, const std::string& expression) {
+    Json::Value v;
+    Json::Reader().parse(page.ReadPageJson(expression), v);
+    return v.isNumeric() ? v.asInt() : -1;
+}
+
+std::string JsonText(IPageBridge& page, const std::string& expression) {
+    Json::Value v;
+    Json::Reader().parse(page.ReadPageJson(expression), v);
+    return v.isString() ? v.asString() : "";
+}
+
+constexpr const char* kRows = "document.querySelectorAll('#eventList li[id^=ev_]').length";
+constexpr const char* kLastText =
+    "(function(){var r=document.querySelectorAll('#eventList li[id^=ev_]');"
+    "if(!r.length)return '';var m=r[r.length-1].querySelector('.content_msg');return m?m.textContent:'';})()";
+
+// A signed-in session with its main window, against a development server of its own.
+struct SignedInRig {
+    SignedInRig() {
+        setenv("ORVI_WEB_BASE", server.WebBase().c_str(), 1);
+        setenv("ORVI_MESSAGING_PORT", std::to_string(server.MsgPort()).c_str(), 1);
+        boxes = PageBoxes();
+        boxes->Clear();
+        app = std::make_unique<COrviAppCore>();
+        app->account.SetCredentials("VARTO", "demo", "demo1234");
+        app->options.SetAutoLogin(1);
+        app->InitCore();
+        windows = std::make_unique<CStandInWindows>(*app);
+        windows->ChatWindows().onCreated = [this](CChatDlg& w) { last = &w; };
+        controller = new CMainDlg(*app, *windows, [] {});
+    }
+    ~SignedInRig() {
+        windows->DestroyMainWindow();
+        controller->Stop();
+        controller->Destroy();
+        PumpFor(50);
+        app->Shutdown();
+        Workers().StopAndJoinAll();
+        Workers().Reopen();
+        windows.reset();
+        app.reset();
+        unsetenv("ORVI_WEB_BASE");
+        unsetenv("ORVI_MESSAGING_PORT");
+    }
+    bool Start() {
+        return server.Ok() && controller->Open() &&
+               PumpUntil([&] { return windows->MainWindow() && !windows->MainWindow()->Logic().StartPending(); }, 30000);
+    }
+    std::int64_t RoomTitled(const std::string& title) {
+        std::int64_t id = 0;
+        app->rooms.Rooms().ForEach([&](const std::shared_ptr<CRoomObj>& r) {
+            if (r->GetStoredTitle() == title) id = r->GetRoomId();
+        });
+        return id;
+    }
+    // Opens (or shows) the room's chat window; null when none came.
+    CChatDlg* Open(std::int64_t roomId) {
+        last = nullptr;
+        windows->MainWindow()->Logic().CreateRoomR(std::to_string(roomId));
+        return last;
+    }
+
+    DevServerProcess server;
+    TempHome home;
+    std::shared_ptr<MessageBoxRecorder> boxes;
+    std::unique_ptr<COrviAppCore> app;
+    std::unique_ptr<CStandInWindows> windows;
+    CMainDlg* controller = nullptr;
+    CChatDlg* last = nullptr;
+};
+
+TEST(ChatWindowGui, ShowsPagesBackSendsAndRefusesInReceiveOnlyRooms) {
+    SignedInRig rig;
+    ASSERT_TRUE(rig.Start());
+
+    // The long room: the newest 50 events, then 50 older ones above them.
+    const std::int64_t history = rig.RoomTitled("프로젝트 일지");
+    ASSERT_GT(history, 0);
+    CChatDlg* chat = rig.Open(history);
+    ASSERT_TRUE(chat);
+    IPageBridge& page = chat->Browser().Bridge();
+    ASSERT_TRUE(PumpUntil([&] { return JsonInt(page, kRows) == 50; }, 20000)) << JsonInt(page, kRows);
+    EXPECT_EQ(JsonText(page, kLastText), "일지 320: 검토 부탁드립니다.");
+    EXPECT_EQ(JsonText(page, "document.getElementById('moreChatDiv').style.display"), "");
+    const int newestMin = chat->Logic().MinSeq();
+    EXPECT_EQ(JsonInt(page, "(moreEvent(), 0)"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return JsonInt(page, kRows) == 100; }, 20000)) << JsonInt(page, kRows);
+    EXPECT_LT(chat->Logic().MinSeq(), newestMin);
+    EXPECT_EQ(JsonText(page, kLastText), "일지 320: 검토 부탁드립니다.");
+    EXPECT_EQ(chat->Title(), "프로젝트 일지");
+
+    // A sent text comes back from the server as the newest event; the input empties.
+    chat->Input()->SetValue(wxString::FromUTF8("<b>배포</b> 완료했습니다"));
+    chat->OnSend();
+    EXPECT_TRUE(chat->Input()->GetValue().empty());
+    EXPECT_TRUE(PumpUntil([&] { return JsonText(page, kLastText) == "<b>배포</b> 완료했습니다"; }, 10000))
+        << JsonText(page, kLastText);
+    EXPECT_EQ(JsonInt(page, kRows), 101);
+    chat->SetSize(chat->GetSize() + wxSize(0, 1));
+    EXPECT_TRUE(SaveViewScreenshot(chat->Browser().GetView(), "chat_window"));
+
+    // The demo buddy answers in the one-to-one room.
+    std::int64_t buddyRoom = 0;
+    rig.app->rooms.Rooms().ForEach([&](const std::shared_ptr<CRoomObj>& r) {
+        const CNvUIntArray ids = r->GetMemberIds(true);
+        if (r->GetKind() == "S" && ids.GetSize() == 2 && (ids[0] == 2 || ids[1] == 2)) buddyRoom = r->GetRoomId();
+    });
+    ASSERT_GT(buddyRoom, 0);
+    CChatDlg* buddy = rig.Open(buddyRoom);
+    ASSERT_TRUE(buddy);
+    IPageBridge& buddyPage = buddy->Browser().Bridge();
+    ASSERT_TRUE(PumpUntil([&] { return JsonInt(buddyPage, kRows) >= 2; }, 20000));
+    const int before = JsonInt(buddyPage, kRows);
+    buddy->Input()->SetValue(wxString::FromUTF8("안녕하세요"));
+    buddy->OnSend();
+    EXPECT_TRUE(PumpUntil([&] { return JsonInt(buddyPage, kRows) == before + 2; }, 10000));
+    EXPECT_EQ(JsonText(buddyPage, kLastText), "\"안녕하세요\" 잘 받았어요.");
+
+    // The receive-only room: the input is disabled with its text; nothing to send with.
+    const std::int64_t notice = rig.RoomTitled("전사 공지");
+    ASSERT_GT(notice, 0);
+    CChatDlg* ro = rig.Open(notice);
+    ASSERT_TRUE(ro);
+    EXPECT_TRUE(ro->ReceiveOnly());
+    EXPECT_FALSE(ro->Input()->IsEnabled());
+    EXPECT_EQ(ro->Input()->GetValue().utf8_string(), "현재 대화방은 수신 전용으로 메시지 발신이 되지 않습니다");
+    EXPECT_FALSE(ro->FindWindow(IDC_CHAT_SEND)->IsShown());
+    EXPECT_TRUE(PumpUntil([&] { return JsonInt(ro->Browser().Bridge(), kRows) == 1; }, 20000));
+
+    // Closing gives the shared rectangle; the main window's list lets the window go.
+    const auto open = rig.windows->MainWindow()->Logic().ChatWindows().size();
+    EXPECT_EQ(open, 3u);
+    chat->Close(true);
+    EXPECT_EQ(rig.windows->MainWindow()->Logic().ChatWindows().size(), 2u);
+    EXPECT_GT(ReadRegDword(kRegChatRect, "rect_right", -1), 0);
+    EXPECT_EQ(rig.boxes->Texts(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace orvi::test
