@@ -36,8 +36,8 @@ public:
     virtual bool IsActive() const = 0;
     virtual void ShowOrFlash(bool show) = 0;
     virtual void ShowMessage(const std::string& text) = 0;
-    // A Yes/No question (caption "Quen"); true for Yes.
-    virtual bool Confirm(const std::string& text) = 0;
+    // A Yes/No question (caption "Quen"); true for Yes. A host without boxes answers No.
+    virtual bool Confirm(const std::string&) { return false; }
     // The link to the server; Reconnect starts a connection attempt.
     virtual bool IsConnected() const = 0;
     virtual void Reconnect() = 0;

@@ -109,7 +109,7 @@ TEST(SignIn, SavedAccountRunsTheWholeChainIntoTheStores) {
     EXPECT_EQ(app.contacts.Contacts().GetCount(), 3);
     ASSERT_TRUE(app.contacts.FindByNumber("010-2345-6789"));
     EXPECT_EQ(app.contacts.FindByNumber("010-2345-6789")->name, "홍길동");
-    EXPECT_EQ(app.rooms.GetCount(), 3);
+    EXPECT_EQ(app.rooms.GetCount(), 5);  // the demo account's five rooms
     EXPECT_FALSE(app.rooms.GetVersion().empty());
     auto team = app.rooms.Rooms().FindIf([](const CRoomObj& r) { return r.GetStoredTitle() == "플랫폼개발팀"; });
     ASSERT_TRUE(team);
@@ -172,7 +172,7 @@ TEST(SignIn, ServerDropReconnectsAndRunsTheChainAgain) {
     EXPECT_EQ(main.Count(CMD_ROOM_LIST, SUB_ROOM_LIST_END), 2);
     // The kept stores are not doubled.
     EXPECT_EQ(rig.app->org.Users().GetCount(), usersBefore);
-    EXPECT_EQ(rig.app->rooms.GetCount(), 3);
+    EXPECT_EQ(rig.app->rooms.GetCount(), 5);
     EXPECT_EQ(rig.app->cipher.Id(), 1);
 }
 

@@ -145,4 +145,16 @@ std::string DemoSetInfoArgs(const std::string& moreInfo, const std::string& prod
            statusMode;
 }
 
+int PageJsonInt(IPageBridge& page, const std::string& expression) {
+    Json::Value v;
+    Json::Reader().parse(page.ReadPageJson(expression), v);
+    return v.isNumeric() ? v.asInt() : -1;
+}
+
+std::string PageJsonText(IPageBridge& page, const std::string& expression) {
+    Json::Value v;
+    Json::Reader().parse(page.ReadPageJson(expression), v);
+    return v.isString() ? v.asString() : "";
+}
+
 }  // namespace orvi::test

@@ -71,6 +71,11 @@ private:
 // Waits for a page event; generous, since the web process may be slow on a busy machine.
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 20000);
 
+// An expression's value read through a window's bridge: a number (-1 when it is none) or
+// a text ("" when it is none).
+int PageJsonInt(IPageBridge& page, const std::string& expression);
+std::string PageJsonText(IPageBridge& page, const std::string& expression);
+
 // Saves what a web view shows as <test output>/<name>.png.
 bool SaveViewScreenshot(wxWebView* view, const std::string& name);
 

@@ -23,18 +23,6 @@
 namespace orvi::test {
 namespace {
 
-int JsonInt(IPageBridge& page, const std::string& expression) {
-    Json::Value v;
-    Json::Reader().parse(page.ReadPageJson(expression), v);
-    return v.isNumeric() ? v.asInt() : -1;
-}
-
-std::string JsonText(IPageBridge& page, const std::string& expression) {
-    Json::Value v;
-    Json::Reader().parse(page.ReadPageJson(expression), v);
-    return v.isString() ? v.asString() : "";
-}
-
 constexpr const char* kRows = "document.querySelectorAll('#eventList li[id^=ev_]').length";
 constexpr const char* kLastText =
     "(function(){var r=document.querySelectorAll('#eventList li[id^=ev_]');"
@@ -105,23 +93,23 @@ TEST(ChatWindowGui, ShowsPagesBackSendsAndRefusesInReceiveOnlyRooms) {
     CChatDlg* chat = rig.Open(history);
     ASSERT_TRUE(chat);
     IPageBridge& page = chat->Browser().Bridge();
-    ASSERT_TRUE(PumpUntil([&] { return JsonInt(page, kRows) == 50; }, 20000)) << JsonInt(page, kRows);
-    EXPECT_EQ(JsonText(page, kLastText), "일지 320: 검토 부탁드립니다.");
-    EXPECT_EQ(JsonText(page, "document.getElementById('moreChatDiv').style.display"), "");
+    ASSERT_TRUE(PumpUntil([&] { return PageJsonInt(page, kRows) == 50; }, 20000)) << PageJsonInt(page, kRows);
+    EXPECT_EQ(PageJsonText(page, kLastText), "일지 320: 검토 부탁드립니다.");
+    EXPECT_EQ(PageJsonText(page, "document.getElementById('moreChatDiv').style.display"), "");
     const int newestMin = chat->Logic().MinSeq();
-    EXPECT_EQ(JsonInt(page, "(moreEvent(), 0)"), 0);
-    ASSERT_TRUE(PumpUntil([&] { return JsonInt(page, kRows) == 100; }, 20000)) << JsonInt(page, kRows);
+    EXPECT_EQ(PageJsonInt(page, "(moreEvent(), 0)"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return PageJsonInt(page, kRows) == 100; }, 20000)) << PageJsonInt(page, kRows);
     EXPECT_LT(chat->Logic().MinSeq(), newestMin);
-    EXPECT_EQ(JsonText(page, kLastText), "일지 320: 검토 부탁드립니다.");
+    EXPECT_EQ(PageJsonText(page, kLastText), "일지 320: 검토 부탁드립니다.");
     EXPECT_EQ(chat->Title(), "프로젝트 일지");
 
     // A sent text comes back from the server as the newest event; the input empties.
     chat->Input()->SetValue(wxString::FromUTF8("<b>배포</b> 완료했습니다"));
     chat->OnSend();
     EXPECT_TRUE(chat->Input()->GetValue().empty());
-    EXPECT_TRUE(PumpUntil([&] { return JsonText(page, kLastText) == "<b>배포</b> 완료했습니다"; }, 10000))
-        << JsonText(page, kLastText);
-    EXPECT_EQ(JsonInt(page, kRows), 101);
+    EXPECT_TRUE(PumpUntil([&] { return PageJsonText(page, kLastText) == "<b>배포</b> 완료했습니다"; }, 10000))
+        << PageJsonText(page, kLastText);
+    EXPECT_EQ(PageJsonInt(page, kRows), 101);
     chat->SetSize(chat->GetSize() + wxSize(0, 1));
     EXPECT_TRUE(SaveViewScreenshot(chat->Browser().GetView(), "chat_window"));
 
@@ -135,12 +123,12 @@ TEST(ChatWindowGui, ShowsPagesBackSendsAndRefusesInReceiveOnlyRooms) {
     CChatDlg* buddy = rig.Open(buddyRoom);
     ASSERT_TRUE(buddy);
     IPageBridge& buddyPage = buddy->Browser().Bridge();
-    ASSERT_TRUE(PumpUntil([&] { return JsonInt(buddyPage, kRows) >= 2; }, 20000));
-    const int before = JsonInt(buddyPage, kRows);
+    ASSERT_TRUE(PumpUntil([&] { return PageJsonInt(buddyPage, kRows) >= 2; }, 20000));
+    const int before = PageJsonInt(buddyPage, kRows);
     buddy->Input()->SetValue(wxString::FromUTF8("안녕하세요"));
     buddy->OnSend();
-    EXPECT_TRUE(PumpUntil([&] { return JsonInt(buddyPage, kRows) == before + 2; }, 10000));
-    EXPECT_EQ(JsonText(buddyPage, kLastText), "\"안녕하세요\" 잘 받았어요.");
+    EXPECT_TRUE(PumpUntil([&] { return PageJsonInt(buddyPage, kRows) == before + 2; }, 10000));
+    EXPECT_EQ(PageJsonText(buddyPage, kLastText), "\"안녕하세요\" 잘 받았어요.");
 
     // The receive-only room: the input is disabled with its text; nothing to send with.
     const std::int64_t notice = rig.RoomTitled("전사 공지");
@@ -151,7 +139,7 @@ TEST(ChatWindowGui, ShowsPagesBackSendsAndRefusesInReceiveOnlyRooms) {
     EXPECT_FALSE(ro->Input()->IsEnabled());
     EXPECT_EQ(ro->Input()->GetValue().utf8_string(), "현재 대화방은 수신 전용으로 메시지 발신이 되지 않습니다");
     EXPECT_FALSE(ro->FindWindow(IDC_CHAT_SEND)->IsShown());
-    EXPECT_TRUE(PumpUntil([&] { return JsonInt(ro->Browser().Bridge(), kRows) == 1; }, 20000));
+    EXPECT_TRUE(PumpUntil([&] { return PageJsonInt(ro->Browser().Bridge(), kRows) == 1; }, 20000));
 
     // Closing gives the shared rectangle; the main window's list lets the window go.
     const auto open = rig.windows->MainWindow()->Logic().ChatWindows().size();

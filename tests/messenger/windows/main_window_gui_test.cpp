@@ -35,18 +35,6 @@ int PostTo(const std::string& webBase, const std::string& pathAndQuery) {
     return res ? res->status : 0;
 }
 
-int JsonInt(IPageBridge& page, const std::string& expression) {
-    Json::Value v;
-    Json::Reader().parse(page.ReadPageJson(expression), v);
-    return v.isNumeric() ? v.asInt() : -1;
-}
-
-std::string JsonText(IPageBridge& page, const std::string& expression) {
-    Json::Value v;
-    Json::Reader().parse(page.ReadPageJson(expression), v);
-    return v.isString() ? v.asString() : "";
-}
-
 // What the page shows, as <test output>/<name>.png.
 bool SaveWindowShot(COrviDlg* w, const std::string& name) {
     // A new size makes the view lay out and paint what the page now holds.
@@ -85,9 +73,9 @@ TEST(MainWindowGui, SignsInToAFilledPageThatFollowsTheServer) {
         if (b->flag && app->org.FindUser(b->key)) ++buddies;
     });
     ASSERT_GT(buddies, 0);
-    EXPECT_TRUE(PumpUntil([&] { return JsonInt(page, "document.querySelectorAll('#friendList > *').length") == buddies; }, 10000));
-    EXPECT_EQ(JsonInt(page, "document.querySelectorAll('#roomList [id^=ro_]').length"), app->rooms.GetCount());
-    EXPECT_GT(JsonInt(page, "document.querySelectorAll('#orgTree a').length"), 3);
+    EXPECT_TRUE(PumpUntil([&] { return PageJsonInt(page, "document.querySelectorAll('#friendList > *').length") == buddies; }, 10000));
+    EXPECT_EQ(PageJsonInt(page, "document.querySelectorAll('#roomList [id^=ro_]').length"), app->rooms.GetCount());
+    EXPECT_GT(PageJsonInt(page, "document.querySelectorAll('#orgTree a').length"), 3);
     EXPECT_TRUE(FindLinkWindow(kMainWindowClass, kMainWindowTitle));
     EXPECT_TRUE(main->IsShown());
 
@@ -97,9 +85,9 @@ TEST(MainWindowGui, SignsInToAFilledPageThatFollowsTheServer) {
         if (!buddy && b->flag) buddy = b->key;
     });
     const std::string icon = "document.querySelector('#fr_" + std::to_string(buddy) + " ul.state li').className";
-    const std::string before = JsonText(page, icon);
+    const std::string before = PageJsonText(page, icon);
     ASSERT_EQ(PostTo(server.WebBase(), "/_test/demo/presence?user=" + std::to_string(buddy) + "&status=A"), 200);
-    EXPECT_TRUE(PumpUntil([&] { return JsonText(page, icon) != before && !JsonText(page, icon).empty(); }, 10000))
+    EXPECT_TRUE(PumpUntil([&] { return PageJsonText(page, icon) != before && !PageJsonText(page, icon).empty(); }, 10000))
         << before;
 
     // A new message in a room without a window raises the room's badge and the total.
@@ -124,11 +112,11 @@ TEST(MainWindowGui, SignsInToAFilledPageThatFollowsTheServer) {
                                            "&user=" + std::to_string(writer) + "&text=hello"),
               200)
         << roomId << " " << writer;
-    EXPECT_TRUE(PumpUntil([&] { return JsonText(page, badge) == std::to_string(unread + 1); }, 10000))
-        << JsonText(page, badge);
-    EXPECT_FALSE(JsonText(page, total).empty());
+    EXPECT_TRUE(PumpUntil([&] { return PageJsonText(page, badge) == std::to_string(unread + 1); }, 10000))
+        << PageJsonText(page, badge);
+    EXPECT_FALSE(PageJsonText(page, total).empty());
     EXPECT_EQ(popups, std::vector<std::string>{"hello|" + std::to_string(writer) + "|" + std::to_string(roomId)});
-    EXPECT_EQ(JsonText(page, "document.getElementById('loadingdiv').style.display"), "none");
+    EXPECT_EQ(PageJsonText(page, "document.getElementById('loadingdiv').style.display"), "none");
     EXPECT_TRUE(SaveWindowShot(main, "main_window"));
 
     // X hides the window; the tray's open shows it again.
