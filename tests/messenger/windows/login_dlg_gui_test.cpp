@@ -7,6 +7,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <memory>
@@ -17,7 +18,10 @@
 #include "messenger/core/app/orvi_app_core.h"
 #include "messenger/ui/hyperlink.h"
 #include "messenger/ui/ui_util.h"
+#include "messenger/main_dlg.h"
+#include "messenger/standin_windows.h"
 #include "messenger/windows/login_dlg.h"
+#include "messenger/windows/orvi_dlg.h"
 #include "platform/worker.h"
 #include "shared/file_util.h"
 #include "tests/messenger/ui/gui_util.h"
@@ -156,6 +160,38 @@ TEST(LoginDialogGui, CloseButtonAndEscCancel) {
     });
     EXPECT_EQ(dlg.RunModal(), IDCANCEL);
     EXPECT_FALSE(r.app->IsSignedIn());
+}
+
+TEST(LoginDialogGui, WithoutASavedAccountTheControllerSignsInThroughTheDialog) {
+    LoginRig r;
+    ASSERT_TRUE(r.server.Ok());
+    CStandInWindows windows(*r.app);
+    auto* controller = new CMainDlg(*r.app, windows, [] {});
+    // The dialog runs modally inside the controller's handler: a timer fills it in there.
+    bool pressed = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CLoginDlg* dlg = windows.LoginDialog();
+        if (pressed || !dlg || dlg->CompanyBox()->GetCount() != 3) return;
+        dlg->CompanyBox()->SetSelection(dlg->CompanyBox()->FindString(U8("바르토"), true));
+        dlg->LoginIdEdit()->ChangeValue("demo");
+        dlg->PasswordEdit()->ChangeValue("demo1234");
+        Press(*dlg);
+        pressed = true;
+    });
+    timer.Start(50);
+    ASSERT_TRUE(controller->Open());
+    ASSERT_TRUE(PumpUntil([&] { return windows.MainWindow() != nullptr; }, 30000));
+    timer.Stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(windows.LoginDialog(), nullptr);
+    EXPECT_TRUE(r.app->IsSignedIn());
+    EXPECT_EQ(r.app->account.LoginId(), "demo");
+    windows.DestroyMainWindow();
+    controller->Stop();
+    controller->Destroy();
+    PumpFor(50);
+    EXPECT_EQ(r.boxes->Texts(), std::vector<std::string>{});
 }
 
 }  // namespace
