@@ -150,11 +150,13 @@ struct TempTarget {
     std::string targetPath;
     std::FILE* file = nullptr;
     bool owned = false;  // the file at path was created here (only then is it removed)
+    bool sync = true;    // flushed to the disk before the rename
 
     // Direct mode: a hidden name beside the target, so that the old file stays until the
     // new one is complete. Otherwise a free name in the download cache folder.
     bool Prepare(CHttpTransParam* block) {
         targetPath = block->m_strPath;
+        sync = !block->m_bCacheCopy;
         if (block->m_bDirect) {
             const std::string pattern = DirectTempPattern(block->m_strPath);
             std::vector<char> buf(pattern.begin(), pattern.end());
@@ -193,7 +195,7 @@ struct TempTarget {
     }
     bool Close() {
         if (!file) return true;
-        bool ok = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
+        bool ok = std::fflush(file) == 0 && (!sync || ::fsync(fileno(file)) == 0);
         ok = std::fclose(file) == 0 && ok;
         file = nullptr;
         return ok;

@@ -60,6 +60,7 @@ public:
     std::string m_strResponse;  // upload: the reply body (status 200)
     int m_nReserved = 0;
     long m_nTimeoutMs = 0;      // download: limit of the connect and of the whole transfer (0: the defaults)
+    bool m_bCacheCopy = false;  // download: a cache copy, renamed into place without a flush to the disk first
     std::atomic<std::int64_t> m_nProgress{0};
     std::atomic<std::int64_t> m_nTotal{0};
     std::string m_strErrorText;  // formatted exception texts, joined by U+0008

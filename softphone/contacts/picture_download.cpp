@@ -32,6 +32,7 @@ std::string DownloadPicture(const std::string& url, PictureFolder folder) {
     block.m_strURL = url;
     block.m_strPath = path;
     block.m_nTimeoutMs = kPictureTimeoutMs;
+    block.m_bCacheCopy = true;  // downloaded again at every fill
     try {
         if (DownloadFileByUrlMon(&block) != HTTP_TRANS_OK) return std::string();
     } catch (...) {
