@@ -4,9 +4,6 @@
 // parsed and turned into the contacts list's rows (no window).
 
 #include <benchmark/benchmark.h>
-#include <wx/app.h>
-#include <wx/init.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,7 +19,16 @@
 namespace orvi::softphone {
 namespace {
 
+// The program folder, a home of its own, the texts and the development server, made once
+// (the program's main is the list benchmark's).
 orvi::test::DevServerProcess& Server() {
+    static const bool prepared = [] {
+        setenv("ORVI_PROGRAM_DIR", ORVI_DIST_DIR "/ORVIVoice", 1);
+        static orvi::test::TempHome home;
+        theApp.LoadResourceDll(kLangKorean);
+        return true;
+    }();
+    (void)prepared;
     static orvi::test::DevServerProcess server;
     return server;
 }
@@ -90,25 +96,3 @@ BENCHMARK(BM_ContactReplyParsedAndRowsBuilt)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orvi::softphone
-
-int main(int argc, char** argv) {
-    setenv("ORVI_PROGRAM_DIR", ORVI_DIST_DIR "/ORVIVoice", 1);
-    orvi::test::TempHome home;
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    char name[] = "softphone_contacts_bench";
-    char* wxArgv[] = {name, nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fprintf(stderr, "softphone_contacts_bench: needs a display (run it under xvfb-run)\n");
-        return 0;
-    }
-    wxTheApp->CallOnInit();
-    wxInitAllImageHandlers();
-    orvi::softphone::theApp.LoadResourceDll(orvi::softphone::kLangKorean);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return 0;
-}
