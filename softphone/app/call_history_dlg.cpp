@@ -165,6 +165,8 @@ void CCallHistoryDlg::AddRows(const std::string& filter) {
         const int last = static_cast<int>(rows.size()) - 1;
         list_->SetCellFormat(0, last, 0, 3, kCellCentre);
         list_->SetCellFormat(0, last, 4, 4, kCellRight);
+        // Column 0 carries the sequence number for the click; it is not for the eye.
+        list_->SetCellColors(0, last, 0, 0, 0xFFFFFF, 0xFFFFFF);
     }
     UpdateListShown();
 }

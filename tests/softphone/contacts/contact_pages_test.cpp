@@ -286,9 +286,24 @@ TEST_F(ContactPagesTest, ContactsModesListsAndSearch) {
     EXPECT_EQ(c->SearchType(), contacts::kModeOrganization);
     EXPECT_FALSE(c->ButtonById(IDC_CONTACT_ADD)->IsShown());
     EXPECT_EQ(list->GetItemCount(), 0);
-    c->OnEnter();
+    // Enter belongs to the page: in the keyword it refreshes (here: box 5070), elsewhere it
+    // does nothing; it never ends the main window.
+    auto enter = [](wxWindow* target) {
+        wxKeyEvent e(wxEVT_CHAR_HOOK);
+        e.m_keyCode = WXK_RETURN;
+        e.SetEventObject(target);
+        target->ProcessWindowEvent(e);
+    };
+    c->Keyword()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == c->Keyword(); }, 3000));
+    enter(c->Keyword());
     ASSERT_EQ(boxes->Texts().size(), 1u);
     EXPECT_EQ(boxes->Texts()[0], Text(5070).utf8_string());
+    c->ModeCombo()->SetFocus();
+    PumpFor(30);
+    enter(c->ModeCombo());
+    EXPECT_EQ(boxes->Texts().size(), 1u);
+    EXPECT_FALSE(dlg->Ended());
 
     // The own book: five entries, the picture in the organisation folder, the number's letter off.
     c->OnSearchTypeChange(contacts::kModeOwn);

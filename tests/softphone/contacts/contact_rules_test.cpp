@@ -7,6 +7,7 @@
 
 #include "softphone/contacts/contact_rules.h"
 #include "softphone/contacts/picture_download.h"
+#include "softphone/core/voice_app.h"
 #include "tests/softphone/contacts/contacts_fixture.h"
 
 namespace orvi::contacts {
@@ -178,6 +179,31 @@ TEST_F(PictureDownloadTest, StoredUnderTheLastSegmentReplacedOnlyBySuccess) {
 TEST_F(PictureDownloadTest, ARefusedPortFailsAtOnce) {
     orvi::test::TempHome home;
     EXPECT_EQ(DownloadPicture("http://127.0.0.1:1/p/1.bmp", PictureFolder::kOrganization), "");
+}
+
+}  // namespace
+}  // namespace orvi::contacts
+
+namespace orvi::contacts {
+namespace {
+
+TEST(AppWebServiceTest, BaseFromTheProfileUnlessTheEnvironmentSaysOtherwise) {
+    orvi::test::TempHome home;
+    unsetenv("ORVI_SOFTPHONE_WEB_BASE");
+    unsetenv("ORVI_WEB_BASE");
+    softphone::theApp.SetProfileFile(nullptr);
+    softphone::theApp.m_strUserSeq = "7";
+    softphone::theApp.m_strToken = "t7";
+    ASSERT_TRUE(softphone::WriteProfileText(kWebProfileSection, kWebProfileKey, "http://web.example/"));
+    WebService s = AppWebService();
+    EXPECT_EQ(s.Endpoints().Base(), "http://web.example");
+    EXPECT_EQ(s.Endpoints().Identity().userSeq, "7");
+    EXPECT_EQ(s.Endpoints().Identity().token, "t7");
+    setenv("ORVI_SOFTPHONE_WEB_BASE", "http://127.0.0.1:9", 1);
+    EXPECT_EQ(AppWebService().Endpoints().Base(), "http://127.0.0.1:9");
+    unsetenv("ORVI_SOFTPHONE_WEB_BASE");
+    softphone::theApp.m_strUserSeq.clear();
+    softphone::theApp.m_strToken.clear();
 }
 
 }  // namespace
