@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <unistd.h>
+#include <wx/dnd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -13,8 +15,10 @@
 #include "messenger/main_dlg.h"
 #include "messenger/standin_windows.h"
 #include "messenger/windows/chat_dlg.h"
+#include "messenger/windows/chat_transfers.h"
 #include "messenger/windows/orvi_dlg.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "platform/worker.h"
 #include "tests/pages/page_fixture.h"
 #include "tests/support/test_support.h"
@@ -148,6 +152,88 @@ TEST(ChatWindowGui, ShowsPagesBackSendsAndRefusesInReceiveOnlyRooms) {
     EXPECT_EQ(rig.windows->MainWindow()->Logic().ChatWindows().size(), 2u);
     EXPECT_GT(ReadRegDword(kRegChatRect, "rect_right", -1), 0);
     EXPECT_EQ(rig.boxes->Texts(), std::vector<std::string>{});
+}
+
+// The dialogs and the shell of the transfers: nothing modal, opens recorded.
+struct RecordedDialogs : ITransferDialogs {
+    bool PickFiles(void*, std::vector<std::string>*) override { return false; }
+    bool PickFolder(void*, std::string*) override { return false; }
+    int ShellOpen(const std::string& path) override {
+        opened.push_back(path);
+        return 42;
+    }
+    std::vector<std::string> opened;
+};
+
+TEST(ChatWindowGui, AFileDroppedOnTheWindowIsSentDownloadedAndOpened) {
+    SignedInRig rig;
+    RecordedDialogs dialogs;
+    auto& services = rig.windows->ChatWindows().services;
+    auto makeDefault = services.transfers;
+    services.transfers = [&](CChatDlg& w) -> std::unique_ptr<IChatTransfers> {
+        COrviAppCore& a = w.App();
+        CChatTransfers::Settings s;
+        s.ownSeq = a.account.UserSeq();
+        s.token = a.account.Token();
+        s.uploadUrl = a.GetServerInfo().UploadURL;
+        s.downloadFolder = [&a] { return a.options.DownloadFolder(); };
+        s.db = &a.localDb;
+        return std::make_unique<CChatTransfers>(w, w.Browser().Bridge(), dialogs, s);
+    };
+    ASSERT_TRUE(rig.Start());
+    std::int64_t buddyRoom = 0;
+    rig.app->rooms.Rooms().ForEach([&](const std::shared_ptr<CRoomObj>& r) {
+        const CNvUIntArray ids = r->GetMemberIds(true);
+        if (r->GetKind() == "S" && ids.GetSize() == 2 && (ids[0] == 2 || ids[1] == 2)) buddyRoom = r->GetRoomId();
+    });
+    ASSERT_GT(buddyRoom, 0);
+    CChatDlg* chat = rig.Open(buddyRoom);
+    ASSERT_TRUE(chat);
+    IPageBridge& page = chat->Browser().Bridge();
+    ASSERT_TRUE(PumpUntil([&] { return PageJsonInt(page, kRows) >= 1; }, 20000));
+    const int before = PageJsonInt(page, kRows);
+
+    // Dropped on the window: an upload row, then the own file event in its place.
+    const std::string file = rig.home.Join("회의록.txt");
+    ASSERT_TRUE(WriteFileAtomic(file, "안건: 배포 일정\n"));
+    auto* target = dynamic_cast<wxFileDropTarget*>(chat->GetDropTarget());
+    ASSERT_TRUE(target);
+    wxArrayString names;
+    names.Add(wxString::FromUTF8(file));
+    target->OnDropFiles(0, 0, names);
+    constexpr const char* kUploadRows = "document.querySelectorAll('#eventList li[id^=file_]').length";
+    constexpr const char* kLastFile =
+        "(function(){var r=document.querySelectorAll('#eventList li[id^=ev_]');if(!r.length)return '';"
+        "var d=r[r.length-1].querySelector('[data-mode=attachment]');return d?d.getAttribute('data-name'):'';})()";
+    ASSERT_TRUE(PumpUntil([&] { return PageJsonInt(page, kRows) == before + 1 && PageJsonInt(page, kUploadRows) == 0; },
+                          20000))
+        << PageJsonInt(page, kRows) << " " << PageJsonInt(page, kUploadRows);
+    EXPECT_EQ(PageJsonText(page, kLastFile), "회의록.txt");
+
+    // Its download button: the file lands in the download folder and the row offers it open.
+    EXPECT_EQ(PageJsonInt(page, "(function(){var r=document.querySelectorAll('#eventList li[id^=ev_]');"
+                                "r[r.length-1].querySelector('[data-mode=attachment]').click();return 0;})()"),
+              0);
+    const std::string got = PathJoin(rig.app->options.DownloadFolder(), "회의록.txt");
+    ASSERT_TRUE(PumpUntil([&] { return chat->Transfers() && access(got.c_str(), F_OK) == 0 &&
+                                       static_cast<CChatTransfers*>(chat->Transfers())->RunningCount() == 0; },
+                          20000));
+    std::string data;
+    ASSERT_TRUE(ReadFile(got, data));
+    EXPECT_EQ(data, "안건: 배포 일정\n");
+    constexpr const char* kOpenShown =
+        "(function(){var r=document.querySelectorAll('#eventList li[id^=ev_]');var b=r[r.length-1]"
+        ".querySelector('[onclick^=openFile]');return b&&b.style.display!=='none'?1:0;})()";
+    ASSERT_TRUE(PumpUntil([&] { return PageJsonInt(page, kOpenShown) == 1; }, 10000));
+    EXPECT_EQ(PageJsonInt(page, "(function(){var r=document.querySelectorAll('#eventList li[id^=ev_]');"
+                                "r[r.length-1].querySelector('[onclick^=openFile]').click();return 0;})()"),
+              0);
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.opened.empty(); }, 10000));
+    EXPECT_EQ(dialogs.opened, std::vector<std::string>{got});
+    chat->SetSize(chat->GetSize() + wxSize(0, 1));
+    EXPECT_TRUE(SaveViewScreenshot(chat->Browser().GetView(), "chat_file_sent_and_downloaded"));
+    EXPECT_EQ(rig.boxes->Texts(), std::vector<std::string>{});
+    services.transfers = makeDefault;
 }
 
 }  // namespace
