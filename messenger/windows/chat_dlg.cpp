@@ -16,6 +16,7 @@
 #include "messenger/ui/alert_dlg.h"
 #include "messenger/ui/bitmap_slider.h"
 #include "messenger/ui/button_d.h"
+#include "messenger/ui/img_dlg.h"
 #include "messenger/ui/draw_helpers.h"
 #include "messenger/ui/monitors.h"
 #include "messenger/ui/ui_util.h"
@@ -319,9 +320,10 @@ std::shared_ptr<CEventObj> CChatDlg::FindEvent(int number) const {
     return nullptr;
 }
 
-void CChatDlg::OpenImagePreview(const std::string& url, const std::string&, const std::string&) {
-    // No preview window in this build: the picture opens outside, like a page's link.
-    if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) ShellExecute("open", url);
+void CChatDlg::OpenImagePreview(const std::string& url, const std::string& fileName, const std::string& cacheKey) {
+    // Modeless over this window; it deletes itself when closed. (The transfers pass only
+    // http and https addresses and a key of numbers.)
+    orvi::OpenImagePreview(this, url, fileName, cacheKey);
 }
 
 void CChatDlg::OnPageCommand(const CStringArray& args) {

@@ -6,6 +6,7 @@
 #include <json/json.h>
 #include <unistd.h>
 #include <wx/dnd.h>
+#include <wx/image.h>
 
 #include <cstdlib>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "messenger/core/persist/registry_access.h"
 #include "messenger/main_dlg.h"
 #include "messenger/standin_windows.h"
+#include "messenger/ui/img_dlg.h"
 #include "messenger/windows/chat_dlg.h"
 #include "messenger/windows/chat_transfers.h"
 #include "messenger/windows/orvi_dlg.h"
@@ -232,6 +234,24 @@ TEST(ChatWindowGui, AFileDroppedOnTheWindowIsSentDownloadedAndOpened) {
     EXPECT_EQ(dialogs.opened, std::vector<std::string>{got});
     chat->SetSize(chat->GetSize() + wxSize(0, 1));
     EXPECT_TRUE(SaveViewScreenshot(chat->Browser().GetView(), "chat_file_sent_and_downloaded"));
+
+    // A picture comes back as a thumbnail whose click opens the preview over the window.
+    const std::string picture = rig.home.Join("사진.png");
+    wxImage image(40, 30);
+    image.SetRGB(wxRect(0, 0, 40, 30), 30, 120, 200);
+    ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(picture), wxBITMAP_TYPE_PNG));
+    wxArrayString pictures;
+    pictures.Add(wxString::FromUTF8(picture));
+    target->OnDropFiles(0, 0, pictures);
+    constexpr const char* kThumbs = "document.querySelectorAll('#eventList img.thumbImg').length";
+    ASSERT_TRUE(PumpUntil([&] { return PageJsonInt(page, kThumbs) == 1; }, 20000));
+    auto previews = [] {
+        int n = 0;
+        for (wxWindow* w : wxTopLevelWindows) n += dynamic_cast<CImgDlg*>(w) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(PageJsonInt(page, "(document.querySelector('#eventList img.thumbImg').click(), 0)"), 0);
+    EXPECT_TRUE(PumpUntil([&] { return previews() == 1; }, 10000));
     EXPECT_EQ(rig.boxes->Texts(), std::vector<std::string>{});
     services.transfers = makeDefault;
 }
