@@ -551,14 +551,8 @@ LRESULT CChatDlg::OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam
 
 CChatWindowFactory::CChatWindowFactory(COrviAppCore& app) : app_(app) {
     services.transfers = [](CChatDlg& w) -> std::unique_ptr<IChatTransfers> {
-        COrviAppCore& a = w.App();
-        CChatTransfers::Settings s;
-        s.ownSeq = a.account.UserSeq();
-        s.token = a.account.Token();
-        s.uploadUrl = a.GetServerInfo().UploadURL;
-        s.downloadFolder = [&a] { return a.options.DownloadFolder(); };
-        s.db = &a.localDb;
-        return std::make_unique<CChatTransfers>(w, w.Browser().Bridge(), WxTransferDialogs(), s);
+        return std::make_unique<CChatTransfers>(w, w.Browser().Bridge(), WxTransferDialogs(),
+                                                CChatTransfers::ForSession(w.App()));
     };
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "messenger/core/app/app_messages.h"
+#include "messenger/core/app/orvi_app_core.h"
 #include "messenger/core/stores/data_obj.h"
 #include "messenger/transfer/downloads.h"
 #include "messenger/transfer/zdr.h"
@@ -85,6 +86,16 @@ CChatTransfers::~CChatTransfers() {
 }
 
 std::string CChatTransfers::DefaultStagingFolder() { return PathJoin(UserCacheDir(), "send_folders"); }
+
+CChatTransfers::Settings CChatTransfers::ForSession(COrviAppCore& app) {
+    Settings s;
+    s.ownSeq = app.account.UserSeq();
+    s.token = app.account.Token();
+    s.uploadUrl = app.GetServerInfo().UploadURL;
+    s.downloadFolder = [&app] { return app.options.DownloadFolder(); };
+    s.db = &app.localDb;
+    return s;
+}
 
 std::int64_t CChatTransfers::NowMs() const {
     if (settings_.clockMs) return settings_.clockMs();

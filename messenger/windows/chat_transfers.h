@@ -26,6 +26,7 @@ namespace orvi {
 
 class CHttpTransParam;
 class CLocalDb;
+class COrviAppCore;
 
 // The dialogs and the shell behind the transfers (the toolkit's in the program, fakes in
 // tests).
@@ -80,6 +81,9 @@ public:
 
     // The private staging folder of the user's folder packages.
     static std::string DefaultStagingFolder();
+    // The signed-in session's settings: its user, token, UploadURL, download folder option
+    // and local database.
+    static Settings ForSession(COrviAppCore& app);
 
     // IChatTransfers
     void OnFileButton() override;

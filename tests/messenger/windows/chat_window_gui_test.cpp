@@ -73,6 +73,15 @@ struct SignedInRig {
         });
         return id;
     }
+    // The one-to-one room with the demo buddy (user 2); 0 when there is none.
+    std::int64_t BuddyRoom() {
+        std::int64_t id = 0;
+        app->rooms.Rooms().ForEach([&](const std::shared_ptr<CRoomObj>& r) {
+            const CNvUIntArray ids = r->GetMemberIds(true);
+            if (r->GetKind() == "S" && ids.GetSize() == 2 && (ids[0] == 2 || ids[1] == 2)) id = r->GetRoomId();
+        });
+        return id;
+    }
     // Opens (or shows) the room's chat window; null when none came.
     CChatDlg* Open(std::int64_t roomId) {
         last = nullptr;
@@ -120,11 +129,7 @@ TEST(ChatWindowGui, ShowsPagesBackSendsAndRefusesInReceiveOnlyRooms) {
     EXPECT_TRUE(SaveViewScreenshot(chat->Browser().GetView(), "chat_window"));
 
     // The demo buddy answers in the one-to-one room.
-    std::int64_t buddyRoom = 0;
-    rig.app->rooms.Rooms().ForEach([&](const std::shared_ptr<CRoomObj>& r) {
-        const CNvUIntArray ids = r->GetMemberIds(true);
-        if (r->GetKind() == "S" && ids.GetSize() == 2 && (ids[0] == 2 || ids[1] == 2)) buddyRoom = r->GetRoomId();
-    });
+    const std::int64_t buddyRoom = rig.BuddyRoom();
     ASSERT_GT(buddyRoom, 0);
     CChatDlg* buddy = rig.Open(buddyRoom);
     ASSERT_TRUE(buddy);
@@ -173,21 +178,10 @@ TEST(ChatWindowGui, AFileDroppedOnTheWindowIsSentDownloadedAndOpened) {
     auto& services = rig.windows->ChatWindows().services;
     auto makeDefault = services.transfers;
     services.transfers = [&](CChatDlg& w) -> std::unique_ptr<IChatTransfers> {
-        COrviAppCore& a = w.App();
-        CChatTransfers::Settings s;
-        s.ownSeq = a.account.UserSeq();
-        s.token = a.account.Token();
-        s.uploadUrl = a.GetServerInfo().UploadURL;
-        s.downloadFolder = [&a] { return a.options.DownloadFolder(); };
-        s.db = &a.localDb;
-        return std::make_unique<CChatTransfers>(w, w.Browser().Bridge(), dialogs, s);
+        return std::make_unique<CChatTransfers>(w, w.Browser().Bridge(), dialogs, CChatTransfers::ForSession(w.App()));
     };
     ASSERT_TRUE(rig.Start());
-    std::int64_t buddyRoom = 0;
-    rig.app->rooms.Rooms().ForEach([&](const std::shared_ptr<CRoomObj>& r) {
-        const CNvUIntArray ids = r->GetMemberIds(true);
-        if (r->GetKind() == "S" && ids.GetSize() == 2 && (ids[0] == 2 || ids[1] == 2)) buddyRoom = r->GetRoomId();
-    });
+    const std::int64_t buddyRoom = rig.BuddyRoom();
     ASSERT_GT(buddyRoom, 0);
     CChatDlg* chat = rig.Open(buddyRoom);
     ASSERT_TRUE(chat);
