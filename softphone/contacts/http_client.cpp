@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/process_value.h"
 #include "shared/http/curl_http.h"
 
 namespace orvi::contacts {
@@ -48,7 +49,14 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+ProcessValue<std::string>& TrustedRoots() {
+    static ProcessValue<std::string> roots;
+    return roots;
+}
+
 }  // namespace
+
+void GenericHTTPClient::SetTrustedRoots(const std::string& pemFile) { TrustedRoots().Set(pemFile); }
 
 UrlParts GenericHTTPClient::ParseUrl(const std::string& url) {
     UrlParts parts;
@@ -160,6 +168,11 @@ bool GenericHTTPClient::Request(const std::string& url, int method, const std::s
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &WriteHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &headers);
+    const std::string roots = TrustedRoots().Get();
+    if (!roots.empty()) {
+        curl_easy_setopt(c, CURLOPT_CAINFO, roots.c_str());
+        curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+    }
     http::CurlList list(curl_slist_append(nullptr, "Accept: */*"));
     if (method == kPostForm) {
         body = BuildFormBody();

@@ -58,6 +58,11 @@ public:
     std::string BuildFormBody() const;
     bool BuildMultipartBody(std::string& body) const;
     static constexpr const char* kMultipartBoundary = "--MULTI-PARTS-FORM-DATA-BOUNDARY";
+    // The certificates https requests trust: the system's roots unless a PEM file is set
+    // here ("" goes back to the system's). Nothing in the program sets it; tests point it
+    // at the development server's certificate.
+    static void SetTrustedRoots(const std::string& pemFile);
+
     // Content type of a file by its extension; "application/octet-stream" when unknown.
     static std::string GetContentType(const std::string& path);
 

@@ -123,6 +123,7 @@ DevServerProcess::DevServerProcess(std::vector<std::string> extraArgs) {
             while (std::getline(in, line)) {
                 if (line.rfind("web=", 0) == 0) webPort_ = std::atoi(line.c_str() + 4);
                 if (line.rfind("msg=", 0) == 0) msgPort_ = std::atoi(line.c_str() + 4);
+                if (line.rfind("tls=", 0) == 0) tlsPort_ = std::atoi(line.c_str() + 4);
             }
             if (webPort_ > 0) return;
         }
@@ -134,6 +135,8 @@ DevServerProcess::DevServerProcess(std::vector<std::string> extraArgs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
+
+std::string DevServerProcess::TlsCertFile() const { return PathJoin(PathJoin(PathJoin(dataDir_, "data"), "tls"), "cert.pem"); }
 
 void DevServerProcess::Stop() {
     if (pid_ > 0) {

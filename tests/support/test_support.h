@@ -41,6 +41,9 @@ public:
     bool Ok() const { return webPort_ > 0; }
     int WebPort() const { return webPort_; }
     int MsgPort() const { return msgPort_; }
+    // The TLS port (0 when it did not open) and the certificate it presents (PEM).
+    int TlsPort() const { return tlsPort_; }
+    std::string TlsCertFile() const;
     std::string WebBase() const { return "http://127.0.0.1:" + std::to_string(webPort_); }
     const std::string& DataDir() const { return dataDir_; }
     void Stop();
@@ -49,6 +52,7 @@ private:
     pid_t pid_ = -1;
     int webPort_ = 0;
     int msgPort_ = 0;
+    int tlsPort_ = 0;
     std::string dataDir_;
 };
 

@@ -7,7 +7,9 @@
 // --update-version V makes the version reply offer an upgrade to V (this build's own
 // package) until a client has downloaded the package once. --update-source DIR is the
 // install tree that package is made of (default: ../dist beside the server).
-// Ports 0 (the default) take any free port; the chosen ones are printed and written to
+// A TLS port on any free port serves the same routes with a certificate made at start
+// (<data>/tls/cert.pem; the port file's "tls=" line). Ports 0 (the default) take any
+// free port; the chosen ones are printed and written to
 // the port file. SIGINT or SIGTERM stops it.
 
 #include <httplib.h>
@@ -97,7 +99,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (!devserver::StartTlsPort(ctx)) std::fprintf(stderr, "orvi-devserver: cannot open the TLS port\n");
     std::string ports = "web=" + std::to_string(ctx.webPort) + "\nmsg=" + std::to_string(ctx.msgPort) + "\n";
+    if (ctx.tlsPort > 0) ports += "tls=" + std::to_string(ctx.tlsPort) + "\n";
     if (!c.portFile.empty() && !orvi::WriteFileAtomic(c.portFile, ports)) {
         std::fprintf(stderr, "orvi-devserver: cannot write %s\n", c.portFile.c_str());
         return 1;

@@ -3,7 +3,12 @@
 #include <httplib.h>
 #include <json/json.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -13,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/paths.h"
 #include "tools/devserver/demo_org.h"
 #include "tools/devserver/devserver.h"
 
@@ -51,7 +57,6 @@ State& S() {
     return s;
 }
 
-const char* kJson = "application/json; charset=utf-8";
 
 std::string Compact(const Json::Value& v) {
     Json::StreamWriterBuilder w;
@@ -212,14 +217,48 @@ Json::Value Status(const char* code, const char* message = "") {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-void FillContact(const httplib::Request& req, WebContact& c) {
-    c.profile = req.get_param_value("p_profile_image");
+DevContext* g_ctx = nullptr;
+
+// Where uploaded pictures are kept: <data>/profileimage/<user>/<name>.
+std::string ProfileFolder(int user) {
+    return orvi::PathJoin(orvi::PathJoin(g_ctx->config.dataDir, "profileimage"), std::to_string(user));
+}
+
+bool SafeProfileName(const std::string& name) {
+    if (name.empty() || name.size() > 40 || name[0] == '.') return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') return false;
+    return true;
+}
+
+// The picture a save names as its PROFILE_IMAGE: a web address stands as it is (an
+// update sends an address without "profileimage" unchanged); a sub-folder path the
+// picture page handed out ("/<user>/<name>", the user's own) becomes the address of the
+// stored picture. False for any other text.
+bool ProfileImageUrl(const std::string& value, int user, std::string& url) {
+    if (value.empty() || value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0) {
+        url = value;
+        return true;
+    }
+    const std::string prefix = "/" + std::to_string(user) + "/";
+    if (value.rfind(prefix, 0) != 0) return false;
+    const std::string name = value.substr(prefix.size());
+    if (!SafeProfileName(name) || ::access(orvi::PathJoin(ProfileFolder(user), name).c_str(), R_OK) != 0) return false;
+    url = g_ctx->WebBase() + "/Contact/profileimage" + value;
+    return true;
+}
+
+bool FillContact(const httplib::Request& req, WebContact& c, int user) {
+    if (!ProfileImageUrl(req.get_param_value("p_profile_image"), user, c.profile)) return false;
     c.name = req.get_param_value("p_name");
     c.tag = req.get_param_value("p_tag");
     for (int i = 0; i < 5; ++i) c.numbers[i] = req.get_param_value(("p_number" + std::to_string(i + 1)).c_str());
     c.email = req.get_param_value("p_email");
     c.memo = req.get_param_value("p_memo");
+    return true;
 }
+
+const char* kBadPicture = "사진 경로가 올바르지 않습니다";
 
 using Handler = Json::Value (*)(const DevContext&, const httplib::Request&, Book&, int user);
 
@@ -260,9 +299,9 @@ Json::Value Search(const DevContext& ctx, const httplib::Request& req, Book& boo
     return v;
 }
 
-Json::Value Create(const DevContext&, const httplib::Request& req, Book& book, int) {
+Json::Value Create(const DevContext&, const httplib::Request& req, Book& book, int user) {
     WebContact c;
-    FillContact(req, c);
+    if (!FillContact(req, c, user)) return Status("400", kBadPicture);
     if (c.name.empty()) return Status("400", "이름을 입력하세요");
     c.seq = std::to_string(book.nextSeq++);
     book.contacts.push_back(c);
@@ -271,12 +310,12 @@ Json::Value Create(const DevContext&, const httplib::Request& req, Book& book, i
     return v;
 }
 
-Json::Value Update(const DevContext&, const httplib::Request& req, Book& book, int) {
+Json::Value Update(const DevContext&, const httplib::Request& req, Book& book, int user) {
     const std::string seq = req.get_param_value("p_contact_seq");
     for (WebContact& c : book.contacts) {
         if (c.seq != seq) continue;
         WebContact n;
-        FillContact(req, n);
+        if (!FillContact(req, n, user)) return Status("400", kBadPicture);
         if (n.name.empty()) return Status("400", "이름을 입력하세요");
         n.seq = seq;
         c = n;
@@ -323,6 +362,37 @@ Json::Value Push(const DevContext&, const httplib::Request& req, Book&, int) {
     return Status("200");
 }
 
+// The reply a test switch puts in place of the service's own; false for none.
+bool SwitchedReply(const std::string& mode, UploadPageReply& out) {
+    if (mode == "nonjson") {
+        out.contentType = "text/html";
+        out.body = "<html><body>Server Error</body></html>";
+    } else if (mode == "empty") {
+        out.body.clear();
+    } else if (mode == "500") {
+        out.status = 500;
+        out.contentType = "text/plain";
+        out.body = "Internal Server Error";
+    } else if (mode == "numeric") {
+        out.body = "{\"StatusCode\":200,\"ErrorMessage\":\"숫자 상태\"}";
+    } else if (mode == "oversized") {
+        out.body = "{\"StatusCode\":\"200\",\"ContactList\":[],\"Pad\":\"";
+        out.body.append(17u * 1024u * 1024u, 'x');
+        out.body += "\"}";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Takes the mode for one reply (a counted mode runs out).
+std::string TakeMode() {
+    State& s = S();
+    const std::string mode = s.mode;
+    if (s.modeCount > 0 && --s.modeCount == 0) s.mode.clear(), s.modeCount = -1;
+    return mode;
+}
+
 void Serve(DevContext* ctx, const httplib::Request& req, httplib::Response& res, Handler handler) {
     State& s = S();
     std::string mode;
@@ -330,8 +400,7 @@ void Serve(DevContext* ctx, const httplib::Request& req, httplib::Response& res,
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.lastTarget = req.target;
-        mode = s.mode;
-        if (s.modeCount > 0 && --s.modeCount == 0) s.mode.clear(), s.modeCount = -1;
+        mode = TakeMode();
         const std::string userText = req.get_param_value("p_user_seq");
         const std::string token = req.get_param_value("p_token");
         const int user = std::atoi(userText.c_str());
@@ -345,26 +414,169 @@ void Serve(DevContext* ctx, const httplib::Request& req, httplib::Response& res,
         }
     }
     if (mode == "slow") std::this_thread::sleep_for(std::chrono::seconds(2));
-    if (mode == "nonjson") {
-        res.set_content("<html><body>Server Error</body></html>", "text/html");
-    } else if (mode == "empty") {
-        res.set_content("", kJson);
-    } else if (mode == "500") {
-        res.status = 500;
-        res.set_content("Internal Server Error", "text/plain");
-    } else if (mode == "numeric") {
-        res.set_content("{\"StatusCode\":200,\"ErrorMessage\":\"숫자 상태\"}", kJson);
-    } else if (mode == "oversized") {
-        std::string big = "{\"StatusCode\":\"200\",\"ContactList\":[],\"Pad\":\"";
-        big.append(17u * 1024u * 1024u, 'x');
-        big += "\"}";
-        res.set_content(big, kJson);
-    } else {
-        res.set_content(Compact(reply), kJson);
+    UploadPageReply out;
+    if (!SwitchedReply(mode, out)) out.body = Compact(reply);
+    res.status = out.status;
+    res.set_content(out.body, out.contentType.c_str());
+}
+
+
+// ---- the picture page ----
+
+constexpr const char* kProfileSavePath = "/Contact/ContactProfileSave.aspx";
+
+struct FormPart {
+    std::string name, filename, contentType, data;
+    bool hasFilename = false;
+};
+
+std::string Lower(std::string v) {
+    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return v;
+}
+
+// The value of key="..." or key=value in a header line.
+std::string HeaderValue(const std::string& line, const std::string& key, bool& found) {
+    found = false;
+    const std::string lower = Lower(line);
+    std::size_t at = 0;
+    while ((at = lower.find(key + "=", at)) != std::string::npos) {
+        if (at > 0 && lower[at - 1] != ' ' && lower[at - 1] != ';') {
+            at += key.size();
+            continue;
+        }
+        found = true;
+        std::size_t v = at + key.size() + 1;
+        if (v < line.size() && line[v] == '"') {
+            const std::size_t end = line.find('"', v + 1);
+            return line.substr(v + 1, end == std::string::npos ? std::string::npos : end - v - 1);
+        }
+        const std::size_t end = line.find(';', v);
+        return line.substr(v, end == std::string::npos ? std::string::npos : end - v);
     }
+    return std::string();
+}
+
+// The parts of a body framed exactly by the boundary: "--B\r\n" first, "\r\n--B\r\n"
+// between parts, "\r\n--B--\r\n" last. False (with the reason) for anything else.
+bool SplitForm(const std::string& body, const std::string& boundary, std::vector<FormPart>& parts, std::string& why) {
+    const std::string open = "--" + boundary + "\r\n", between = "\r\n--" + boundary + "\r\n",
+                      close = "\r\n--" + boundary + "--\r\n";
+    if (body.compare(0, open.size(), open) != 0) return why = "the body does not begin with the boundary", false;
+    if (body.size() < open.size() + close.size() ||
+        body.compare(body.size() - close.size(), close.size(), close) != 0)
+        return why = "the body does not end with the closing boundary", false;
+    const std::size_t end = body.size() - close.size();
+    std::size_t pos = open.size();
+    while (pos <= end) {
+        std::size_t next = body.find(between, pos);
+        if (next == std::string::npos || next > end) next = end;
+        const std::size_t headEnd = body.find("\r\n\r\n", pos);
+        if (headEnd == std::string::npos || headEnd + 4 > next + 2)
+            return why = "a part without its header", false;
+        FormPart part;
+        std::size_t line = pos;
+        bool disposition = false;
+        while (line < headEnd) {
+            std::size_t eol = body.find("\r\n", line);
+            if (eol == std::string::npos || eol > headEnd) eol = headEnd;
+            const std::string header = body.substr(line, eol - line);
+            const std::string lower = Lower(header);
+            bool found = false;
+            if (lower.rfind("content-disposition: form-data;", 0) == 0) {
+                disposition = true;
+                part.name = HeaderValue(header, "name", found);
+                part.filename = HeaderValue(header, "filename", part.hasFilename);
+            } else if (lower.rfind("content-type:", 0) == 0) {
+                std::size_t v = header.find(':') + 1;
+                while (v < header.size() && header[v] == ' ') ++v;
+                part.contentType = header.substr(v);
+            }
+            line = eol + 2;
+        }
+        if (!disposition) return why = "a part without its form-data disposition", false;
+        part.data = body.substr(headEnd + 4, next - headEnd - 4);
+        parts.push_back(std::move(part));
+        if (next == end) break;
+        pos = next + between.size();
+    }
+    return true;
+}
+
+Json::Value ProfileSave(const std::string& method, const std::string& contentType, const std::string& body) {
+    if (method != "GET") return Status("400", "the picture goes with GET");
+    if (Lower(contentType).rfind("multipart/form-data", 0) != 0) return Status("400", "not a multipart form");
+    bool found = false;
+    const std::string boundary = HeaderValue(contentType, "boundary", found);
+    if (boundary.empty()) return Status("400", "no boundary");
+    std::vector<FormPart> parts;
+    std::string why;
+    if (!SplitForm(body, boundary, parts, why)) return Status("400", why.c_str());
+    static const char* const kFields[] = {"p_user_seq", "p_device_type", "p_token"};
+    if (parts.size() != 4) return Status("400", "three fields and one file expected");
+    for (int i = 0; i < 3; ++i)
+        if (parts[static_cast<std::size_t>(i)].name != kFields[i] || parts[static_cast<std::size_t>(i)].hasFilename)
+            return Status("400", (std::string("field ") + std::to_string(i + 1) + " is not " + kFields[i]).c_str());
+    const FormPart& file = parts[3];
+    if (file.name != "file" || !file.hasFilename || file.filename.empty())
+        return Status("400", "the last part is not the file part");
+    if (file.contentType != "image/pjpeg") return Status("400", "the file part is not image/pjpeg");
+    if (file.data.empty()) return Status("400", "an empty file");
+    const std::string& userText = parts[0].data;
+    const std::string& token = parts[2].data;
+    if (parts[1].data != "P") return Status("400", "요청이 올바르지 않습니다");
+    const int user = std::atoi(userText.c_str());
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        if (!S().identities.count({userText, token})) return Status("401", "인증 정보가 올바르지 않습니다");
+    }
+    std::string ext;
+    const std::size_t dot = file.filename.rfind('.');
+    if (dot != std::string::npos) {
+        ext = Lower(file.filename.substr(dot));
+        if (ext.size() > 6 || !SafeProfileName("x" + ext)) ext.clear();
+    }
+    static std::atomic<int> counter{0};
+    const std::string name = "p" + std::to_string(++counter) + ext;
+    const std::string dir = ProfileFolder(user);
+    orvi::MakeDirs(dir);
+    if (!orvi::WriteFileAtomic(orvi::PathJoin(dir, name), file.data)) return Status("500", "cannot store the picture");
+    Json::Value v = Status("200");
+    const std::string subDir = "/" + std::to_string(user) + "/" + name;
+    v["ProfileURL"] = g_ctx->WebBase() + "/Contact/profileimage" + subDir;
+    v["ProfileSubDir"] = subDir;
+    return v;
 }
 
 }  // namespace
+
+bool IsProfileSaveTarget(const std::string& target) {
+    return target.compare(0, std::strlen(kProfileSavePath), kProfileSavePath) == 0 &&
+           (target.size() == std::strlen(kProfileSavePath) || target[std::strlen(kProfileSavePath)] == '?');
+}
+
+UploadPageReply ServeProfileSave(const std::string& method, const std::string& target, const std::string& contentType,
+                                 const std::string& body) {
+    UploadPageReply out;
+    if (body.empty()) {
+        // The upload's first request comes without the form (it opens the connection).
+        out.body = Compact(Status("400", "no form data"));
+        return out;
+    }
+    std::string mode;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        S().lastTarget = target;
+        mode = TakeMode();
+    }
+    if (!g_ctx) {
+        out.status = 503;
+        return out;
+    }
+    // A switched reply stands for a failed server: nothing is stored.
+    if (!SwitchedReply(mode, out)) out.body = Compact(ProfileSave(method, contentType, body));
+    return out;
+}
 
 void IssueWebIdentity(int userSeq, long long token) {
     std::lock_guard<std::mutex> lock(S().mutex);
@@ -377,6 +589,7 @@ bool IsWebIdentity(const std::string& userSeq, const std::string& token) {
 }
 
 void RegisterContactRoutes(DevContext& ctx) {
+    g_ctx = &ctx;
     if (!ctx.web) return;
     DevContext* c = &ctx;
     const std::pair<const char*, Handler> routes[] = {
@@ -392,6 +605,18 @@ void RegisterContactRoutes(DevContext& ctx) {
     ctx.web->Get(R"(/Contact/portrait/(\d{1,6})\.bmp)", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content(Portrait(std::atoi(req.matches[1].str().c_str())), "image/bmp");
     });
+    ctx.web->Get(R"(/Contact/profileimage/(\d{1,9})/([A-Za-z0-9.]{1,40}))",
+                 [](const httplib::Request& req, httplib::Response& res) {
+                     const std::string name = req.matches[2].str();
+                     std::string data;
+                     if (!SafeProfileName(name) ||
+                         !orvi::ReadFile(orvi::PathJoin(ProfileFolder(std::atoi(req.matches[1].str().c_str())), name),
+                                         data)) {
+                         res.status = 404;
+                         return;
+                     }
+                     res.set_content(data, "application/octet-stream");
+                 });
     ctx.web->Post("/_test/contacts/identity", [](const httplib::Request& req, httplib::Response& res) {
         const std::string user = req.get_param_value("user"), token = req.get_param_value("token");
         if (user.empty() || token.empty()) {

@@ -609,7 +609,10 @@ void ServeConnection(int fd) {
         const std::string contentType = header("Content-Type");
         const bool keepAlive = Lower(header("Connection")) != "close" && version == "HTTP/1.1";
         FrontResponse r;
-        if (Lower(contentType).rfind("multipart/form-data", 0) == 0 ||
+        if (IsProfileSaveTarget(target)) {
+            const UploadPageReply page = ServeProfileSave(method, target, contentType, body);
+            r.status = page.status, r.contentType = page.contentType, r.body = page.body;
+        } else if (Lower(contentType).rfind("multipart/form-data", 0) == 0 ||
             (body.empty() && target.rfind("/upload", 0) == 0))
             r = HandleUpload(method, target, contentType, body);
         else

@@ -200,6 +200,7 @@ TEST_F(WebServiceTest, UnknownIdentityIsRefused) {
 TEST_F(WebServiceTest, CreateUpdateDeleteRoundTrip) {
     const WebService svc = Service();
     ContactFields f = SampleFields();
+    f.profileImage.clear();  // the server takes only pictures it stored (profile_upload_test)
     ReplyCheck r = CheckReply(svc.RequestCreateContact(f));
     ASSERT_TRUE(r.Ok());
     const std::string seq = JsonText(r.root, "ContactSeq");
@@ -221,7 +222,6 @@ TEST_F(WebServiceTest, CreateUpdateDeleteRoundTrip) {
     f.name = "새 이름";
     ASSERT_TRUE(CheckReply(svc.RequestUpdateContact(seq, f)).Ok());
     EXPECT_EQ(find(seq)->name, "새 이름");
-    EXPECT_EQ(find(seq)->profileImage, "/2026/p.jpg");
 
     ASSERT_TRUE(CheckReply(svc.RequestDeleteContact(seq)).Ok());
     EXPECT_FALSE(find(seq));
