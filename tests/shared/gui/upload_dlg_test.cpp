@@ -33,7 +33,8 @@ protected:
         httplib::Client c("127.0.0.1", server->WebPort());
         auto r = c.Get("/transfer/upload-base");
         ASSERT_TRUE(r && r->status == 200);
-        page = r->body + "/Contact/ContactProfileSave.aspx";
+        // The general upload page (the contacts' picture page checks its own fields).
+        page = r->body + "/upload/form.aspx";
     }
     void TearDown() override { SetMessageBoxes(previous); }
 
