@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <mutex>
 #include <random>
 
@@ -41,7 +42,7 @@ constexpr std::uint32_t kRequestMagic = 0x314c574fu;  // "OWL1"
 constexpr std::uint32_t kReplyMagic = 0x524c574fu;    // "OWLR"
 constexpr std::uint32_t kMaxNameBytes = 4096;
 
-enum Kind : std::uint32_t { kQuery = 1, kCopyData = 2, kCommand = 3, kClose = 4 };
+enum Kind : std::uint32_t { kQuery = 1, kCopyData = 2, kCommand = 3, kClose = 4, kShow = 5, kMove = 6, kPost = 7 };
 enum Status : std::int32_t { kOk = 0, kMismatch = 1, kRefused = 2, kNotDelivered = 3 };
 
 struct RequestHeader {
@@ -275,11 +276,46 @@ std::vector<std::string> Candidates(const std::string& windowClass, const std::s
 // Endpoints of this process by socket path: a send from this process to its own window
 // is handled here, as the other platform calls a window of the sender's own thread
 // directly (through the socket, a send from the UI thread would wait for itself).
+// The message numbers a window takes as posted messages from other programs.
+struct AcceptedPosts {
+    std::mutex mutex;
+    std::set<unsigned> numbers;
+    bool Has(unsigned n) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return numbers.count(n) != 0;
+    }
+};
+
 struct LocalEndpoint {
     std::string windowClass;
     std::string title;
     WindowHandle target;
+    std::shared_ptr<AcceptedPosts> accepted;
 };
+
+// The message that a posted request of this kind delivers, with its parameters; false
+// when the target does not take it.
+bool PostedMessage(Kind kind, std::uint64_t wParam, std::uint64_t dwData, AcceptedPosts* accepted, unsigned* message,
+                   WPARAM* wp, LPARAM* lp) {
+    *wp = 0;
+    *lp = 0;
+    switch (kind) {
+        case kCommand: *message = WM_COMMAND; *wp = static_cast<WPARAM>(wParam); return true;
+        case kClose: *message = WM_CLOSE; return true;
+        case kShow: *message = WM_LINK_SHOW; return true;
+        case kMove:
+            *message = WM_LINK_MOVE;
+            *wp = static_cast<WPARAM>(static_cast<std::int32_t>(wParam));
+            *lp = static_cast<LPARAM>(static_cast<std::int32_t>(dwData));
+            return true;
+        case kPost:
+            if (dwData > 0xFFFFFFFFu || !accepted || !accepted->Has(static_cast<unsigned>(dwData))) return false;
+            *message = static_cast<unsigned>(dwData);
+            *wp = static_cast<WPARAM>(wParam);
+            return true;
+        default: return false;
+    }
+}
 std::mutex& LocalMutex() {
     static std::mutex m;
     return m;
@@ -308,16 +344,23 @@ bool ForEachCandidate(const std::string& windowClass, const std::string& title, 
     return false;
 }
 
-bool PostOp(const std::string& windowClass, const std::string& title, Kind kind, unsigned message, WPARAM wParam) {
+bool PostOp(const std::string& windowClass, const std::string& title, Kind kind, std::uint64_t wParam,
+            std::uint64_t dwData = 0) {
     return ForEachCandidate(windowClass, title, [&](const std::string& path) {
         LocalEndpoint local;
         if (FindLocal(path, &local)) {
             if (!NameMatches(windowClass, local.windowClass) || !NameMatches(title, local.title))
                 return ConnectResult::NoWindow;
-            return PostToWindow(local.target, message, wParam, 0) ? ConnectResult::Ok : ConnectResult::Failed;
+            unsigned message = 0;
+            WPARAM wp = 0;
+            LPARAM lp = 0;
+            if (!PostedMessage(kind, wParam, dwData, local.accepted.get(), &message, &wp, &lp))
+                return ConnectResult::Failed;
+            return PostToWindow(local.target, message, wp, lp) ? ConnectResult::Ok : ConnectResult::Failed;
         }
         Reply reply;
-        ConnectResult r = Exchange(path, kind, windowClass, title, wParam, 0, nullptr, 0, kLinkIoTimeoutMs, &reply);
+        ConnectResult r = Exchange(path, kind, windowClass, title, static_cast<WPARAM>(wParam),
+                                   static_cast<std::uintptr_t>(dwData), nullptr, 0, kLinkIoTimeoutMs, &reply);
         if (r == ConnectResult::Ok && reply.header.status != kOk) return ConnectResult::Failed;
         return r;
     });
@@ -359,6 +402,7 @@ struct EndpointShared {
     UniqueFd listenFd;
     UniqueFd abortFd;  // eventfd: set when unregistering, ends reads and waits at once
     std::shared_ptr<Delivery> current;
+    std::shared_ptr<AcceptedPosts> accepted = std::make_shared<AcceptedPosts>();
 };
 
 class LinkThread : public MessageThread {
@@ -428,7 +472,10 @@ private:
         switch (x.header.kind) {
             case kQuery: Answer(x, kOk); return;
             case kCommand:
-            case kClose: PostCommand(x, target); return;
+            case kClose:
+            case kShow:
+            case kMove:
+            case kPost: PostCommand(x, target); return;
             default: break;
         }
         LRESULT result = 0;
@@ -442,7 +489,7 @@ private:
         RequestHeader& h = x.header;
         if (!ReadFull(x.fd, &h, sizeof h, x.deadline, x.abortFd)) return ReadOutcome::kBroken;
         if (h.magic != kRequestMagic || h.classLen > kMaxNameBytes || h.titleLen > kMaxNameBytes ||
-            h.kind < kQuery || h.kind > kClose)
+            h.kind < kQuery || h.kind > kPost)
             return ReadOutcome::kInvalid;
         if (h.payloadLen > kMaxLinkPayload || (h.kind != kCopyData && h.payloadLen != 0)) return ReadOutcome::kInvalid;
         x.wantClass.assign(h.classLen, '\0');
@@ -478,15 +525,20 @@ private:
     // WM_COMMAND and WM_CLOSE are answered before the message is queued: its handler may
     // end the window, and with it this endpoint, before an answer written afterwards got out.
     void PostCommand(const Incoming& x, const WindowHandle& target) {
+        unsigned message = 0;
+        WPARAM wp = 0;
+        LPARAM lp = 0;
+        if (!PostedMessage(static_cast<Kind>(x.header.kind), x.header.wParam, x.header.dwData,
+                           shared_->accepted.get(), &message, &wp, &lp)) {
+            Answer(x, kRefused);
+            return;
+        }
         if (!target.IsWindow() || !GetUiDispatcher()) {
             Answer(x, kNotDelivered);
             return;
         }
         Answer(x, kOk);
-        if (x.header.kind == kCommand)
-            PostToWindow(target, WM_COMMAND, static_cast<WPARAM>(x.header.wParam), 0);
-        else
-            PostToWindow(target, WM_CLOSE, 0, 0);
+        PostToWindow(target, message, wp, lp);
     }
 
     // WM_COPYDATA: handled on the UI thread while the sender waits for the result. False
@@ -631,7 +683,7 @@ bool WindowLinkEndpoint::Register(const std::string& windowClass, const std::str
     }
     {
         std::lock_guard<std::mutex> lock(LocalMutex());
-        Locals()[path] = LocalEndpoint{windowClass, title, target};
+        Locals()[path] = LocalEndpoint{windowClass, title, target, shared.accepted};
     }
     impl_->path = path;
     impl_->ino = ino;
@@ -671,7 +723,7 @@ bool WindowLinkEndpoint::SetTitle(const std::string& title) {
         if (impl_->thread->Post(LinkThread::kCloseFd, static_cast<WPARAM>(old.Get()))) old.Release();
     }
     std::lock_guard<std::mutex> lock(LocalMutex());
-    LocalEndpoint local{windowClass, title, shared.target};
+    LocalEndpoint local{windowClass, title, shared.target, shared.accepted};
     Locals().erase(impl_->path);
     Locals()[path] = local;
     impl_->path = path;
@@ -805,11 +857,29 @@ bool SendLinkCopyData(const std::string& windowClass, const std::string& title, 
 }
 
 bool PostLinkCommand(const std::string& windowClass, const std::string& title, WPARAM id) {
-    return PostOp(windowClass, title, kCommand, WM_COMMAND, id);
+    return PostOp(windowClass, title, kCommand, id);
 }
 
 bool PostLinkClose(const std::string& windowClass, const std::string& title) {
-    return PostOp(windowClass, title, kClose, WM_CLOSE, 0);
+    return PostOp(windowClass, title, kClose, 0);
+}
+
+bool PostLinkShow(const std::string& windowClass, const std::string& title) {
+    return PostOp(windowClass, title, kShow, 0);
+}
+
+bool PostLinkMove(const std::string& windowClass, const std::string& title, int x, int y) {
+    return PostOp(windowClass, title, kMove, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+}
+
+bool PostLinkMessage(const std::string& windowClass, const std::string& title, unsigned message, WPARAM wParam) {
+    return PostOp(windowClass, title, kPost, wParam, message);
+}
+
+void WindowLinkEndpoint::AcceptPostedMessages(const std::vector<unsigned>& numbers) {
+    AcceptedPosts& a = *impl_->shared->accepted;
+    std::lock_guard<std::mutex> lock(a.mutex);
+    a.numbers = std::set<unsigned>(numbers.begin(), numbers.end());
 }
 
 namespace detail {

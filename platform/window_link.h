@@ -17,6 +17,11 @@
 //  - WM_COMMAND: wParam the command id, lParam 0; posted: the sender returns once
 //    the message is queued.
 //  - WM_CLOSE: posted likewise.
+//  - WM_LINK_SHOW (restore and raise) and WM_LINK_MOVE (wParam x, lParam y, as signed
+//    numbers; the window keeps its size): posted likewise; a window that does not
+//    handle them ignores them.
+//  - a posted message of the sender's choice (number, wParam; lParam 0): only numbers
+//    the window named with AcceptPostedMessages reach it; others are refused.
 //
 // Limits: payloads above kMaxLinkPayload are refused; an endpoint gives a connected
 // peer kLinkIoTimeoutMs per read or write, so a stalled peer cannot block it for
@@ -53,6 +58,10 @@ constexpr int kLinkIoTimeoutMs = 2000;
 // Default wait of a copy-data send for the receiver's handler.
 constexpr int kLinkSendTimeoutMs = 5000;
 
+// Posted by the link: show the window (restored, raised), move it to (x, y).
+inline constexpr unsigned WM_LINK_SHOW = WM_APP + 0x3F0;
+inline constexpr unsigned WM_LINK_MOVE = WM_APP + 0x3F1;
+
 // A window of another (or this) process, as FindLinkWindow found it.
 struct LinkWindow {
     std::string windowClass;
@@ -82,6 +91,9 @@ public:
     bool SetTitle(const std::string& title);
     // Stops listening and removes the socket file. Safe to call more than once.
     void Unregister();
+    // The message numbers that other programs may post to the window (PostLinkMessage);
+    // none by default. Replaces the list given before.
+    void AcceptPostedMessages(const std::vector<unsigned>& numbers);
 
     bool IsRegistered() const;
     std::string WindowClass() const;
@@ -110,6 +122,12 @@ bool SendLinkCopyData(const std::string& windowClass, const std::string& title, 
 bool PostLinkCommand(const std::string& windowClass, const std::string& title, WPARAM id);
 // Posts WM_CLOSE to the window; true when it was queued there.
 bool PostLinkClose(const std::string& windowClass, const std::string& title);
+// Posts WM_LINK_SHOW / WM_LINK_MOVE to the window; true when it was queued there.
+bool PostLinkShow(const std::string& windowClass, const std::string& title);
+bool PostLinkMove(const std::string& windowClass, const std::string& title, int x, int y);
+// Posts message (wParam, 0) to the window; true when it was queued there. False, and
+// nothing posted, when the window does not accept that number.
+bool PostLinkMessage(const std::string& windowClass, const std::string& title, unsigned message, WPARAM wParam);
 
 // The folder that holds the endpoints' sockets.
 std::string WindowLinkFolder();

@@ -2,6 +2,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/utils.h>
 
 #include "messenger/core/app/app_env.h"
@@ -20,34 +21,6 @@ namespace orvi {
 namespace {
 constexpr int kTemplateW = 180, kTemplateH = 300, kBandH = 20;
 
-// What the main window does with the softphone's records.
-class MainVoiceRecordHandler : public IVoiceRecordHandler {
-public:
-    MainVoiceRecordHandler(COrviAppCore& app, CRingPopupList& popups) : app_(app), popups_(popups) {}
-    std::string UserSeqText() const override { return app_.account.UserSeqText(); }
-    std::string SignInToken() const override { return app_.account.Token(); }
-    std::string Extension() const override { return OwnExtension(app_); }
-    void SendToSoftphone(const VOICE_LINK_DATA& record) override { SendVoiceCopyData(record); }
-    void ReloadContacts() override { app_.ReloadContacts(); }
-    void ForwardToServer(const VOICE_LINK_DATA& record) override { SendVoiceEventPacket(app_, record); }
-    // The first live pop-up in list order whose call is from the number; the others keep
-    // their places.
-    void CloseRingPopupFrom(const std::string& number) override {
-        for (int i = 0, n = popups_.GetCount(); i < n; ++i) {
-            CRingingDlg* p = popups_.At(i);
-            if (p && p->IsCallFrom(number)) {
-                popups_.RemoveRingPopup(p);
-                p->Hide();
-                p->Destroy();
-                return;
-            }
-        }
-    }
-
-private:
-    COrviAppCore& app_;
-    CRingPopupList& popups_;
-};
 }  // namespace
 
 COrviDlg::COrviDlg(COrviAppCore& app, MainWindowServices services, ActivitySourceFactory activity)
@@ -55,6 +28,7 @@ COrviDlg::COrviDlg(COrviAppCore& app, MainWindowServices services, ActivitySourc
                    wxBORDER_SIMPLE | wxMINIMIZE_BOX, 102),
       app_(app) {
     serial_ = RegisterLiveWindow(GetTargetHandle());
+    MakeBridges(services);
     logic_ = std::make_unique<CMainWindowLogic>(app_, browser_.Bridge(), *this, services, std::move(activity));
 
     const int w = DluToPixelsX(kTemplateW), h = DluToPixelsY(kTemplateH), band = DluToPixelsY(kBandH);
@@ -106,6 +80,44 @@ COrviDlg::COrviDlg(COrviAppCore& app, MainWindowServices services, ActivitySourc
     // Other programs (the softphone) find this window; while it exists it holds the name.
     voiceLink_.SetOwner(GetTargetHandle());
     link_.Register(kMainWindowClass, kMainWindowTitle, GetTargetHandle());
+    // The collaboration program reports its room; nothing else may be posted from outside.
+    link_.AcceptPostedMessages({WM_SHARE_ROOM});
+    // The softphone comes up beside the window.
+    if (services.softphone) services.softphone->StartSoftphone();
+}
+
+void COrviDlg::MakeBridges(MainWindowServices& services) {
+    const WindowHandle me = GetTargetHandle();
+    RingServices ring;
+    ring.contacts = &app_.contacts;
+    ring.callAlertMode = [this] { return app_.options.CallSetting(1); };
+    ring.ownExtension = [this] { return OwnExtension(app_); };
+    ringStack_ = std::make_unique<CRingPopupStack>(ringPopups_, ring, nullptr);
+    softphoneWait_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { softphone_->Starter().OnStartTimeout(); });
+    softphoneDesk_.startTimer = [this](int ms) { softphoneWait_.StartOnce(ms); };
+    softphoneDesk_.stopTimer = [this] { softphoneWait_.Stop(); };
+    CSoftphoneBridge::Window window;
+    window.handle = me;
+    window.geometry = [this](int* left, int* top, int* right, int* screenWidth) {
+        const wxRect r = GetScreenRect();
+        *left = r.GetLeft();
+        *top = r.GetTop();
+        *right = r.GetRight() + 1;
+        *screenWidth = wxSystemSettings::GetMetric(wxSYS_SCREEN_X, this);
+    };
+    softphone_ = std::make_unique<CSoftphoneBridge>(app_, softphoneDesk_, *ringStack_, voiceLink_, window);
+    ring.softphone = softphone_.get();
+    ringStack_->SetServices(ring);
+    ringStack_->SetReport(softphone_.get());
+    collabDesk_.owner = me;
+    collabDesk_.showMainWindow = [this] {
+        Iconize(false);
+        Show();
+        Raise();
+    };
+    collab_ = std::make_unique<CCollabBridge>(app_, collabDesk_, [this] { return serial_; });
+    if (!services.softphone) services.softphone = softphone_.get();
+    if (!services.collab) services.collab = collab_.get();
 }
 
 COrviDlg::~COrviDlg() {
@@ -132,6 +144,8 @@ void COrviDlg::DestroyMainWindow() {
     logic_->StopWorkers();
     logic_->StopActivityWatch();
     for (auto& t : timers_) t.second->Stop();
+    softphoneWait_.Stop();
+    softphone_->Starter().Shutdown();
     logic_->CloseAllChatWindows();
     link_.Unregister();
     UnregisterLiveWindow(serial_);
@@ -163,11 +177,8 @@ LRESULT COrviDlg::OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam
         case WM_CLOSE: CloseWindow(); return 0;
         // A softphone record is copied and queued; it is handled from WM_VOICE_RECORD.
         case WM_COPYDATA: voiceLink_.OnCopyData(reinterpret_cast<PCOPYDATASTRUCT>(lParam)); return 0;
-        case WM_VOICE_RECORD: {
-            MainVoiceRecordHandler handler(app_, ringPopups_);
-            voiceLink_.OnVoiceRecordMessage(handler);
-            return 0;
-        }
+        case WM_VOICE_RECORD: softphone_->OnVoiceRecordMessage(); return 0;
+        case WM_RING_CLOSE: softphone_->OnRingClose(); return 0;
         default: return 0;
     }
 }

@@ -14,7 +14,10 @@
 #include "messenger/core/app/orvi_app_core.h"
 #include "messenger/ui/base_dlg.h"
 #include "messenger/ui/ringing_dlg.h"
+#include "messenger/windows/collab_bridge.h"
 #include "messenger/windows/main_window_logic.h"
+#include "messenger/windows/ring_popup_stack.h"
+#include "messenger/windows/softphone_bridge.h"
 #include "messenger/windows/voice_bridge.h"
 #include "messenger/windows/web_browser.h"
 #include "platform/window_link.h"
@@ -80,12 +83,17 @@ public:
     // The softphone link's end: its inbox and last record; the open call pop-ups.
     CVoiceLinkEnd& VoiceLink() { return voiceLink_; }
     CRingPopupList& RingPopups() { return ringPopups_; }
+    // The window's own softphone and collaboration bridges (used unless the services
+    // given to the window name others).
+    CSoftphoneBridge& Softphone() { return *softphone_; }
+    CCollabBridge& Collab() { return *collab_; }
 
 protected:
     void OnCustomPaint(wxDC& dc) override;
     bool OnPreKeyDown(wxKeyEvent& event) override;
 
 private:
+    void MakeBridges(MainWindowServices& services);
     static constexpr int kMenuBase = 21000;
     void OnClose(wxCloseEvent& e);
     void OnActivate(wxActivateEvent& e);
@@ -99,6 +107,12 @@ private:
     WindowLinkEndpoint link_;
     CVoiceLinkEnd voiceLink_;
     CRingPopupList ringPopups_;
+    CDesktopSoftphoneDesk softphoneDesk_;
+    std::unique_ptr<CRingPopupStack> ringStack_;
+    std::unique_ptr<CSoftphoneBridge> softphone_;
+    CDesktopCollabDesk collabDesk_;
+    std::unique_ptr<CCollabBridge> collab_;
+    wxTimer softphoneWait_;
     std::uint32_t serial_ = 0;
     std::map<int, std::unique_ptr<wxTimer>> timers_;
     wxBitmap title_;

@@ -1,11 +1,14 @@
 #include "messenger/windows/voice_bridge.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "messenger/core/app/orvi_app_core.h"
 #include "messenger/core/persist/image_cache.h"
 #include "messenger/core/protocol/commands.h"
 #include "messenger/core/protocol/packet.h"
+#include "platform/shell.h"
 #include "platform/text.h"
 #include "shared/text_util.h"
 
@@ -14,6 +17,24 @@ namespace orvi {
 std::string OwnExtension(const _ST_PHONE_INFO& phone) { return phone.texts[0]; }
 
 std::string OwnExtension(const COrviAppCore& app) { return OwnExtension(app.GetPhoneInfo()); }
+
+bool ProgramFileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int StartProgram(const std::string& path, const std::vector<std::string>& args, int* lastError, int* pid) {
+    ShellExecuteInfo info;
+    info.verb = "open";
+    info.file = path;
+    info.parameters = args;
+    info.show = SW_SHOW;
+    const bool ok = ShellExecuteEx(info);
+    if (lastError) *lastError = ok ? 0 : info.lastError;
+    if (pid) *pid = ok ? static_cast<int>(info.pid) : -1;
+    if (ok) return info.instApp > 32 ? info.instApp : SE_SUCCESS;
+    return info.instApp > 32 ? 0 : info.instApp;
+}
 
 bool SendVoiceCopyData(const VOICE_LINK_DATA& record) {
     return SendVoiceLinkRecord(kSoftphoneWindowClass, kSoftphoneWindowTitle, record);
@@ -88,6 +109,7 @@ void OnVoiceRecord(VOICE_LINK_DATA& record, IVoiceRecordHandler& handler) {
         SetVoiceField(record.sVal2, handler.SignInToken());
         SetVoiceField(record.sVal3, handler.Extension());
         handler.SendToSoftphone(record);
+        handler.OnStartAnswered();
     } else if (first == u'V') {
         handler.ReloadContacts();
     } else {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/messages.h"
 #include "platform/window_link.h"
@@ -48,6 +49,13 @@ bool SendVoiceEventPacket(COrviAppCore& app, const VOICE_LINK_DATA& record);
 std::unique_ptr<CNvPacket> BuildVoiceNumberNotice(int on, const std::string& text, const std::string& ownExtension);
 bool SendVoiceNumberNotice(COrviAppCore& app, int on, const std::string& text);
 
+// A regular file is there (a program to start, a cached picture).
+bool ProgramFileExists(const std::string& path);
+// Starts the program with separate arguments (never a command line), as the shell's
+// "open": its result (above 32 is success), *lastError the system error of a failure.
+// *pid (when given) is the started process, for a check by its own starter only.
+int StartProgram(const std::string& path, const std::vector<std::string>& args, int* lastError, int* pid = nullptr);
+
 // What OnVoiceRecord needs of the main window.
 class IVoiceRecordHandler {
 public:
@@ -57,6 +65,8 @@ public:
     virtual std::string SignInToken() const = 0;
     virtual std::string Extension() const = 0;
     virtual void SendToSoftphone(const VOICE_LINK_DATA& record) = 0;
+    // After the "S" answer went out: what waited for the softphone may follow.
+    virtual void OnStartAnswered() {}
     // "V": the address book is asked for again.
     virtual void ReloadContacts() = 0;
     // Any other kind: the server learns of it ...

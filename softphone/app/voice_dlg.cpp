@@ -403,6 +403,14 @@ LRESULT CORVIVoiceDlg::OnWindowMessage(unsigned message, WPARAM wParam, LPARAM l
         case WM_CLOSE:
             Close();
             return 0;
+        // The messenger's show and move, over the window link.
+        case WM_LINK_SHOW:
+            RestoreAndShow();
+            Raise();
+            return 0;
+        case WM_LINK_MOVE:
+            Move(static_cast<int>(static_cast<std::intptr_t>(wParam)), static_cast<int>(lParam));
+            return 0;
         default:
             return 0;
     }

@@ -5,6 +5,7 @@
 // only then send, so the two locks are never taken in the opposite order.
 
 #include "tools/devserver/msg_demo.h"
+#include "tools/devserver/msg_voice.h"
 
 #include <httplib.h>
 
@@ -755,6 +756,7 @@ void OnChat(MsgSession& s, CNvPacket& p) {
 }
 
 void OnVoice(MsgSession& s, CNvPacket& p) {
+    RecordVoicePacket(s, p);
     if (p.SubCode() == SUB_VOICE_REQUEST) {
         CNvPacket r(CMD_VOICE, SUB_VOICE_REPLY);
         r.AddString(p.GetString(voice_request::kText1));
@@ -913,6 +915,7 @@ void InstallDemoMessaging(DevContext& ctx) {
     RegisterCommandHandler(CMD_VOICE, OnVoice);
     RegisterDemoTestRoutes(ctx);
     InstallSettingsMessaging(ctx);
+    InstallVoiceMessaging(ctx);
 }
 
 }  // namespace devserver

@@ -1,6 +1,7 @@
 // The user's own settings on the development server (see msg_settings.h).
 
 #include "tools/devserver/msg_settings.h"
+#include "tools/devserver/msg_voice.h"
 
 #include <httplib.h>
 
@@ -32,6 +33,7 @@ void PutLE(std::string& out, std::uint32_t v, int bytes) {
 }
 
 void OnService(MsgSession& s, CNvPacket& p) {
+    RelayServicePacket(s, p);  // collaboration requests and answers
     if (p.SubCode() != SUB_SERVICE_PASSWORD) return;
     const std::string login = p.GetString(service_password::kLoginId);
     const std::string current = p.GetString(service_password::kCurrent);
