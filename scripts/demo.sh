@@ -80,12 +80,8 @@ if [ -x "$dist/Orvi" ]; then
   pids+=($!)
   started=1
 fi
-if [ -x "$dist/ORVIVoice/ORVIVoice" ]; then
-  echo "demo: starting the softphone"
-  "$dist/ORVIVoice/ORVIVoice" &
-  pids+=($!)
-  started=1
-fi
+# The messenger starts the softphone beside its main window and gives it the user's
+# identity; it closes it again when it ends.
 [ $started -eq 1 ] || echo "demo: the programs are not built yet; only the development server runs"
 echo "demo: development server at $ORVI_WEB_BASE (messaging port $msg_port); Ctrl+C ends the demo"
 wait $server

@@ -82,8 +82,9 @@ COrviDlg::COrviDlg(COrviAppCore& app, MainWindowServices services, ActivitySourc
     link_.Register(kMainWindowClass, kMainWindowTitle, GetTargetHandle());
     // The collaboration program reports its room; nothing else may be posted from outside.
     link_.AcceptPostedMessages({WM_SHARE_ROOM});
-    // The softphone comes up beside the window.
-    if (services.softphone) services.softphone->StartSoftphone();
+    // The softphone comes up beside the window (of a signed-in user: a window made without
+    // a session has no extension to give it).
+    if (services.softphone && app_.account.UserSeq() > 0) services.softphone->StartSoftphone();
 }
 
 void COrviDlg::MakeBridges(MainWindowServices& services) {
