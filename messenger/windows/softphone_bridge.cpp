@@ -142,26 +142,25 @@ bool CSoftphoneBridge::StartSoftphoneResult() {
 
 void CSoftphoneBridge::StartSoftphone() { StartSoftphoneResult(); }
 
+namespace {
+// "M" with the sub-kind, the number and the own extension.
+VOICE_LINK_DATA DialRecord(const char* subKind, const std::string& number, const std::string& ext) {
+    VOICE_LINK_DATA r = MakeVoiceRecord(kVoiceLinkFromMessenger, VOICE_LINK_DIAL);
+    SetVoiceField(r.sVal1, subKind);
+    SetVoiceField(r.sVal2, number);
+    SetVoiceField(r.sVal3, ext);
+    return r;
+}
+}  // namespace
+
 void CSoftphoneBridge::Click2Call(int userSeq, const std::string& name, const std::string& number) {
     const std::string ext = OwnExtension(app_);
-    VOICE_LINK_DATA first;
-    ClearVoiceRecord(first);
-    first.nMenu = kVoiceLinkFromMessenger;
-    SetVoiceField(first.sVal0, VOICE_LINK_DIAL);
-    SetVoiceField(first.sVal1, "O");
-    SetVoiceField(first.sVal2, number);
-    SetVoiceField(first.sVal3, ext);
+    const VOICE_LINK_DATA first = DialRecord("O", number, ext);
     SendVoiceEventPacket(app_, first);
 
     if (starter_.Ensure(window_.handle, {"ORVI"}, std::nullopt, true) == CSoftphoneStarter::Start::Failed) return;
 
-    VOICE_LINK_DATA dial;
-    ClearVoiceRecord(dial);
-    dial.nMenu = kVoiceLinkFromMessenger;
-    SetVoiceField(dial.sVal0, VOICE_LINK_DIAL);
-    SetVoiceField(dial.sVal1, "2");
-    SetVoiceField(dial.sVal2, number);
-    SetVoiceField(dial.sVal3, ext);
+    VOICE_LINK_DATA dial = DialRecord("2", number, ext);
     SetVoiceField(dial.name, name);
     if (auto user = app_.org.GetUserCopy(userSeq)) {
         std::string picture = user->photoPath.empty() ? std::string() : ProfilePhotoCachePath(userSeq, user->photoPath);

@@ -26,27 +26,11 @@
 #include "platform/messages.h"
 #include "platform/window_link.h"
 #include "shared/voice_link.h"
+#include "tests/support/hex_text.h"
 
 namespace {
 
 constexpr unsigned kHandleRecord = orvi::WM_USER + 45;
-
-std::string Hex(const void* data, std::size_t n) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
-}
-
-std::string Unhex(const std::string& hex) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
 
 struct Options {
     std::string record;
@@ -68,7 +52,7 @@ public:
             auto* block = reinterpret_cast<orvi::PCOPYDATASTRUCT>(lParam);
             if (std::FILE* f = std::fopen(opt_.record.c_str(), "a")) {
                 std::fprintf(f, "%lu %u %s\n", static_cast<unsigned long>(block->dwData), block->cbData,
-                             Hex(block->lpData, block->lpData ? block->cbData : 0).c_str());
+                             orvi::test::HexText(block->lpData, block->lpData ? block->cbData : 0).c_str());
                 std::fclose(f);
             }
             inbox_.Accept(block);
@@ -155,7 +139,7 @@ int main(int argc, char** argv) {
                 } else {
                     continue;
                 }
-                const std::string bytes = Unhex(hex);
+                const std::string bytes = orvi::test::UnhexText(hex);
                 const bool ok = orvi::SendLinkCopyData(orvi::kSoftphoneWindowClass, orvi::kSoftphoneWindowTitle, 0,
                                                        dwData, bytes.data(), bytes.size());
                 std::printf("sent %d\n", ok ? 1 : 0);

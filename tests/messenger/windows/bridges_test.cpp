@@ -23,6 +23,7 @@
 #include "shared/file_util.h"
 #include "tests/messenger/core/app/core_peer.h"
 #include "tests/messenger/windows/main_window_fakes.h"
+#include "tests/support/hex_text.h"
 
 namespace orvi::test {
 namespace {
@@ -53,9 +54,7 @@ VOICE_LINK_DATA CopyLineRecord(const std::string& line) {
     VOICE_LINK_DATA r;
     ClearVoiceRecord(r);
     const std::size_t sp = line.rfind(' ');
-    const std::string hex = line.substr(sp + 1);
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    const std::string bytes = UnhexText(line.substr(sp + 1));
     std::memcpy(&r, bytes.data(), std::min(bytes.size(), sizeof r));
     return r;
 }
@@ -190,6 +189,14 @@ struct BridgeFixture {
                 out.push_back(s);
             }
         return out;
+    }
+    // The fake softphone as the program, sending its "S" after startMs; its record file.
+    std::string UseFakeSoftphone(const char* startMs) {
+        InstallProgram(kSoftphoneFolder, kSoftphoneProgram, ORVI_FAKE_SOFTPHONE);
+        const std::string rec = f.home.Join("softphone.txt");
+        setenv("ORVI_FAKE_SOFTPHONE_RECORD", rec.c_str(), 1);
+        setenv("ORVI_FAKE_SOFTPHONE_START_MS", startMs, 1);
+        return rec;
     }
     // <program folder>/<folder>/<name> as a link to a test program.
     void InstallProgram(const char* folder, const char* name, const char* target) {
@@ -335,10 +342,7 @@ TEST(RingReports, ForwardAndCloseRequestsEachKeepTheirOwnKeyBesideASoftphoneReco
 
 TEST(SoftphoneProgram, ColdStartAnswersThePlacesAndDialsAfterItsStartRecord) {
     BridgeFixture m;
-    m.InstallProgram(kSoftphoneFolder, kSoftphoneProgram, ORVI_FAKE_SOFTPHONE);
-    const std::string rec = m.f.home.Join("softphone.txt");
-    setenv("ORVI_FAKE_SOFTPHONE_RECORD", rec.c_str(), 1);
-    setenv("ORVI_FAKE_SOFTPHONE_START_MS", "1000", 1);
+    const std::string rec = m.UseFakeSoftphone("1000");
     WindowLinkEndpoint endpoint;
     ASSERT_TRUE(endpoint.Register(kMessengerWindowClass, kMessengerWindowTitle, m.main.GetTargetHandle()));
     CDesktopSoftphoneDesk desk;
@@ -381,10 +385,7 @@ TEST(SoftphoneProgram, ColdStartAnswersThePlacesAndDialsAfterItsStartRecord) {
 
 TEST(SoftphoneProgram, ASoftphoneThatNeverAnswersGetsNothingOfWhatWaited) {
     BridgeFixture m;
-    m.InstallProgram(kSoftphoneFolder, kSoftphoneProgram, ORVI_FAKE_SOFTPHONE);
-    const std::string rec = m.f.home.Join("softphone.txt");
-    setenv("ORVI_FAKE_SOFTPHONE_RECORD", rec.c_str(), 1);
-    setenv("ORVI_FAKE_SOFTPHONE_START_MS", "-1", 1);
+    const std::string rec = m.UseFakeSoftphone("-1");
     CDesktopSoftphoneDesk desk;
     CSoftphoneBridge::Window w;
     w.handle = m.main.GetTargetHandle();

@@ -22,6 +22,7 @@
 #include "platform/messages.h"
 #include "platform/window_link.h"
 #include "shared/voice_link.h"
+#include "tests/support/hex_text.h"
 
 namespace {
 
@@ -34,17 +35,6 @@ void Append(const std::string& line) {
     }
 }
 
-std::string Hex(const void* data, std::size_t n) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
-}
-
 class Softphone : public orvi::MessageTarget {
 public:
     ~Softphone() override { DetachHandle(); }
@@ -53,7 +43,7 @@ public:
         if (message == orvi::WM_COPYDATA) {
             auto* b = reinterpret_cast<orvi::PCOPYDATASTRUCT>(lParam);
             Append("copy " + std::to_string(b->dwData) + " " + std::to_string(b->cbData) + " " +
-                   Hex(b->lpData, b->lpData ? b->cbData : 0));
+                   orvi::test::HexText(b->lpData, b->lpData ? b->cbData : 0));
         } else if (message == orvi::WM_LINK_SHOW) {
             Append("show");
         } else if (message == orvi::WM_LINK_MOVE) {
