@@ -323,6 +323,11 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const SpawnOptions& opt
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
     if (!options.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str());
+    if (options.nullStdio) {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     sigset_t none, all;
     sigemptyset(&none);
@@ -404,6 +409,7 @@ bool ShellExecuteEx(ShellExecuteInfo& info) {
         options.directory = dir;
         options.searchPath = false;
         options.newSession = true;  // a started program lives on after us
+        options.nullStdio = true;   // and, as a desktop start, has no console of ours
         int err = 0;
         pid_t pid = SpawnProcess(argv, options, &err);
         if (pid < 0) return fail(ShellCodeFromErrno(err), SystemErrorFromErrno(err));

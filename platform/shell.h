@@ -16,7 +16,8 @@
 // The verb "runas" (start elevated) starts the program as the current user: there is
 // no elevation here. "open", empty and any other verb open.
 //
-// Started programs are reaped by a background reaper, so none is left as a zombie;
+// Programs started this way get /dev/null as their standard input, output and error, as a
+// desktop start gives them no console. Started programs are reaped by a background reaper, so none is left as a zombie;
 // it waits only for the processes it started. SpawnProcess hands the caller the child
 // to wait for with WaitProcess instead.
 
@@ -88,6 +89,7 @@ struct SpawnOptions {
     std::vector<std::pair<std::string, std::optional<std::string>>> env;
     bool searchPath = true;   // look a name without "/" up in PATH
     bool newSession = false;  // setsid in the child (it outlives our terminal)
+    bool nullStdio = false;   // standard input, output and error on /dev/null
 };
 // Starts argv[0] with argv. Returns the child's pid, or -1 with *error set to the errno
 // of the failure (ENOENT, EACCES, ENOEXEC, ...). Descriptors other than 0, 1, 2 are not
