@@ -1,9 +1,12 @@
 // The main window's start on the real main page in a real web view, with the stores
 // holding a generated organisation: 10,000 users, 1,000 departments in the own company,
 // 500 buddies, 200 rooms. Measured until a read finds every buddy, room and tree node:
-// the page start (InitRun), a department reply of 1,000 users and a search reply of 2,000
-// users (each until the page shows them); and, as reference, the web view's own start with
-// the page load.
+// the program from its start (a process of its own that makes the main window, whose web
+// view starts and loads the page, which then runs InitRun), the page start (InitRun) on a
+// loaded page, a department reply of 1,000 users and a search reply of 2,000 users (each
+// until the page shows them); and, as reference, the web view's own start with the page
+// load, and the start with every page call made synchronously (each waiting for its
+// result) rather than queued.
 
 #include "bench/pages/wx_bench.h"
 
@@ -13,9 +16,13 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,7 +31,9 @@
 #include "messenger/core/protocol/commands.h"
 #include "messenger/core/protocol/packet.h"
 #include "messenger/windows/main_window_logic.h"
+#include "messenger/windows/orvi_dlg.h"
 #include "messenger/windows/web_browser.h"
+#include "messenger/windows/web_policy.h"
 #include "platform/gui/wx_platform.h"
 #include "platform/message_box.h"
 
@@ -93,8 +102,54 @@ struct Org {
     COrviAppCore app;
 };
 
+// Every page call made synchronously: run at once, its result waited for, as one script
+// each (the reference for the queued calls).
+class SyncBridge : public IPageBridge {
+public:
+    explicit SyncBridge(IPageBridge& page) : page_(page) {}
+    bool IsPageLoaded() const override { return page_.IsPageLoaded(); }
+    bool CallPageScript(const std::string& function, const std::string& argumentText) override {
+        return CallPageScriptArgs(function, SplitScriptArguments(argumentText));
+    }
+    bool CallPageScriptArgs(const std::string& function, const std::vector<std::string>& args) override {
+        if (!IsPageLoaded()) return false;
+        std::string call = function + "(";
+        for (std::size_t i = 0; i < args.size(); ++i) call += (i ? "," : "") + ScriptStringLiteral(args[i]);
+        page_.ReadPageJson(call + "),0");
+        return true;
+    }
+    bool SetPageAppValues(const PageAppValues& values) override {
+        return CallPageScriptArgs("setAppValueAll", std::vector<std::string>(values.begin(), values.end()));
+    }
+    std::string GetPageAppValue(int n) override { return page_.GetPageAppValue(n); }
+    bool FindPageElementById(const std::string& id, std::string* text) override {
+        return page_.FindPageElementById(id, text);
+    }
+    std::string FindChildTextByClass(const std::string& c, const std::string& id) override {
+        return page_.FindChildTextByClass(c, id);
+    }
+    std::string ReadPageJson(const std::string& expression) override { return page_.ReadPageJson(expression); }
+
+private:
+    IPageBridge& page_;
+};
+
+int CountOnPage(IPageBridge& page, const std::string& selector) {
+    const std::string n = page.ReadPageJson("document.querySelectorAll('" + selector + "').length");
+    return n.empty() ? -1 : std::atoi(n.c_str());
+}
+
+// What the start must have put on the page: every buddy, room and tree node.
+bool AllShown(IPageBridge& page) {
+    return CountOnPage(page, "#friendList > *") == 500 && CountOnPage(page, "#roomList [id^=ro_]") == 200 &&
+           CountOnPage(page, "#orgTree a") >= 1000;
+}
+
 struct MainPage {
-    explicit MainPage(Org& org) : logic(org.app, host_bridge(), host, {}, [] { return std::make_unique<IdleSource>(); }) {}
+    explicit MainPage(Org& org, bool synchronous = false)
+        : sync(host_bridge()),
+          logic(org.app, synchronous ? static_cast<IPageBridge&>(sync) : browser->Bridge(), host, {},
+                [] { return std::make_unique<IdleSource>(); }) {}
     IPageBridge& host_bridge() {
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(270, 560));
         browser = std::make_unique<CWebBrowser2>(WebWindowKind::Main);
@@ -109,13 +164,11 @@ struct MainPage {
         browser.reset();
         frame->Destroy();
     }
-    int Count(const std::string& selector) {
-        const std::string n = browser->Bridge().ReadPageJson("document.querySelectorAll('" + selector + "').length");
-        return n.empty() ? -1 : std::atoi(n.c_str());
-    }
+    int Count(const std::string& selector) { return CountOnPage(browser->Bridge(), selector); }
     wxFrame* frame = nullptr;
     std::unique_ptr<CWebBrowser2> browser;
     bool ok = false;
+    SyncBridge sync;
     BenchHost host;
     CMainWindowLogic logic;
 };
@@ -139,11 +192,84 @@ void BM_InitRunUntilAllShown(benchmark::State& state) {
         if (!p.ok) return state.SkipWithError("page did not load");
         state.ResumeTiming();
         p.logic.InitRun();
-        const bool all = p.Count("#friendList > *") == 500 && p.Count("#roomList [id^=ro_]") == 200 &&
-                         p.Count("#orgTree a") >= 1000;
+        const bool all = AllShown(p.browser->Bridge());
         state.PauseTiming();
         if (!all) state.SkipWithError("not everything shown");
         state.ResumeTiming();
+    }
+}
+
+// The web view's start, the page load and InitRun until all is shown: queued calls
+// (arg 0) or each call synchronous (arg 1).
+void BM_StartUntilAllShown(benchmark::State& state) {
+    const bool synchronous = state.range(0) != 0;
+    TheOrg();
+    for (auto _ : state) {
+        MainPage p(TheOrg(), synchronous);
+        if (!p.ok) return state.SkipWithError("page did not load");
+        p.logic.InitRun();
+        if (!AllShown(p.browser->Bridge())) return state.SkipWithError("not everything shown");
+    }
+}
+
+// The program from its start: a process of its own starts wx and the page host, fills
+// the stores, makes the main window (whose web view starts and loads the page, which
+// runs InitRun) and says when a read finds everything on the page.
+constexpr const char* kStartChildFlag = "--main-window-start";
+
+int RunStartChild() {
+    return WithWx("main_window_bench", [] {
+        Org& org = TheOrg();
+        auto* main = new COrviDlg(org.app, MainWindowServices{}, [] { return std::make_unique<IdleSource>(); });
+        int rc = 1;
+        if (main->OpenMainPage() &&
+            Pump([&] { return main->Browser().IsPageLoaded() && AllShown(main->Browser().Bridge()); }, 60000)) {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            rc = 0;
+        }
+        main->DestroyMainWindow();
+        main->Destroy();
+        Pump([] { return false; }, 50);
+        return rc;
+    });
+}
+
+// Starts this program as the child above; true once it said everything is shown.
+bool StartChildUntilShown(const char* self) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(self, self, kStartChildFlag, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    char line[16] = {};
+    std::size_t got = 0;
+    while (got < 6) {
+        const ssize_t n = read(out[0], line + got, sizeof line - 1 - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return std::strncmp(line, "shown\n", 6) == 0;
+}
+
+const char* g_self = nullptr;
+
+void BM_ProgramStartUntilAllShown(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool shown = StartChildUntilShown(g_self);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!shown) return state.SkipWithError("the started program did not show everything");
     }
 }
 
@@ -171,16 +297,20 @@ void BM_UserReplyUntilShown(benchmark::State& state) {
     MainPage p(TheOrg());
     if (!p.ok) return state.SkipWithError("page did not load");
     p.logic.InitRun();
+    // The start's own calls are done before the first reply.
+    if (!AllShown(p.browser->Bridge())) return state.SkipWithError("not everything shown");
     for (auto _ : state) {
         p.browser->Bridge().CallPageScript("InitUserListInfo", "");
         DeliverSearchReply(p.logic, users == 1000 ? 2 : 0, 1, users);
-        if (p.Count("#orgSearch > *") < 0) state.SkipWithError("no user list");
+        if (p.Count("#orgSearch tr[id^=so_]") != users) return state.SkipWithError("not every user shown");
     }
     state.SetItemsProcessed(state.iterations() * users);
 }
 
+BENCHMARK(BM_ProgramStartUntilAllShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_PageLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InitRunUntilAllShown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartUntilAllShown)->ArgName("synchronous")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UserReplyUntilShown)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
@@ -193,5 +323,7 @@ int main(int argc, char** argv) {
     for (const char* v : {"ORVI_CONFIG_DIR", "ORVI_DATA_DIR", "ORVI_CACHE_DIR", "ORVI_STATE_DIR", "ORVI_RUNTIME_DIR"})
         setenv(v, home, 1);
     setenv("ORVI_MESSAGING_PORT", "9", 1);
+    if (argc == 2 && std::strcmp(argv[1], orvi::kStartChildFlag) == 0) return orvi::RunStartChild();
+    orvi::g_self = "/proc/self/exe";
     return orvi::RunWxBenchmarks(argc, argv, "main_window_bench");
 }

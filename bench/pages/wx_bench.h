@@ -33,8 +33,9 @@ inline bool Pump(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-// The benchmark program's main: without a display it says so and ends with 0.
-inline int RunWxBenchmarks(int argc, char** argv, const char* name) {
+// Runs body as the program would: wx on the display, the wx platform, recorded boxes and
+// the page scheme host. Without a display it says so and gives 0 back.
+inline int WithWx(const char* name, const std::function<int()>& body) {
     wxApp::SetInstance(new wxApp);
     int wxArgc = 1;
     char* wxArgv[] = {const_cast<char*>(name), nullptr};
@@ -46,16 +47,25 @@ inline int RunWxBenchmarks(int argc, char** argv, const char* name) {
     InstallWxPlatform();
     // A page's alert (a picture that is not there) must not wait for somebody to answer.
     SetMessageBoxes(std::make_shared<MessageBoxRecorder>());
+    int rc = 0;
     {
         CPageSchemeHost scheme;
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        rc = body();
     }
     ShutdownWxPlatform();
     wxTheApp->OnExit();
     wxEntryCleanup();
-    return 0;
+    return rc;
+}
+
+// The benchmark program's main: without a display it says so and ends with 0.
+inline int RunWxBenchmarks(int argc, char** argv, const char* name) {
+    return WithWx(name, [&] {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    });
 }
 
 }  // namespace orvi

@@ -89,14 +89,27 @@ function setInfo(productType, mySEQ, token, webRoot, resRootDir, imgRoot, profil
   if (typeof setInfoDone === "function") setInfoDone();
 }
 
+// The app-value elements, looked up once (again when one was replaced).
+var g_appValueElements = [];
+
+function appValueElement(n) {
+  var e = g_appValueElements[n];
+  if (!e || !e.isConnected) e = g_appValueElements[n] = document.getElementById("app_value" + n);
+  return e;
+}
+
 function getAppValue(n) {
-  var e = document.getElementById("app_value" + n);
+  var e = appValueElement(n);
   return e ? String(e.textContent).trim() : "";
 }
 
 function setAppValue(n, value) {
-  var e = document.getElementById("app_value" + n);
-  if (e) e.textContent = String(value === undefined || value === null ? "" : value).trim();
+  var e = appValueElement(n);
+  if (!e) return;
+  var text = String(value === undefined || value === null ? "" : value).trim(), t = e.firstChild;
+  // The element's one text node takes the new text in place: the same text, no new node.
+  if (t && t.nodeType === 3 && !t.nextSibling) t.data = text;
+  else e.textContent = text;
 }
 
 function setAppValueAll() {

@@ -653,14 +653,20 @@ void CMainWindowLogic::OnUserSearchPacket(CNvPacket& p) {
             users.push_back(*u);
         }
         searchResult_.clear();
+        // Stable, as the reply's order decides among equal keys; the copies stay in place.
+        std::vector<const CUserObj*> order;
+        order.reserve(users.size());
+        for (const CUserObj& u : users) order.push_back(&u);
         if (tag > 0)
-            SortPtrArray(users, [](const CUserObj& a, const CUserObj& b) {
-                return a.text10or11 != b.text10or11 ? a.text10or11 < b.text10or11 : a.name < b.name;
+            std::stable_sort(order.begin(), order.end(), [](const CUserObj* a, const CUserObj* b) {
+                return a->text10or11 != b->text10or11 ? a->text10or11 < b->text10or11 : a->name < b->name;
             });
         else
-            SortPtrArray(users, [](const CUserObj& a, const CUserObj& b) { return a.name < b.name; });
+            std::stable_sort(order.begin(), order.end(),
+                             [](const CUserObj* a, const CUserObj* b) { return a->name < b->name; });
         const DirectoryStores s = Stores();
-        for (const CUserObj& u : users) {
+        for (const CUserObj* p : order) {
+            const CUserObj& u = *p;
             page_.SetPageAppValues(OrgUserAppValues(s, u, u.deptText));
             page_.CallPageScript("AddUserObjWithAppValue", std::to_string(u.key));
         }

@@ -234,7 +234,6 @@ bool CWebBrowser2::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
     view_->Bind(wxEVT_WEBVIEW_LOADED, &CWebBrowser2::OnLoaded, this);
     view_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CWebBrowser2::OnNewWindow, this);
     view_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CWebBrowser2::OnScriptMessage, this);
-    view_->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, &CWebBrowser2::OnScriptResult, this);
     view_->Bind(wxEVT_DESTROY, &CWebBrowser2::OnViewDestroyed, this);
     if (auto* native = static_cast<WebKitWebView*>(view_->GetNativeBackend())) {
         WebKitUserScript* guard = webkit_user_script_new(kNoNewWindowsScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -313,15 +312,14 @@ void CWebBrowser2::DetachView() {
     view->Unbind(wxEVT_WEBVIEW_LOADED, &CWebBrowser2::OnLoaded, this);
     view->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &CWebBrowser2::OnNewWindow, this);
     view->Unbind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CWebBrowser2::OnScriptMessage, this);
-    view->Unbind(wxEVT_WEBVIEW_SCRIPT_RESULT, &CWebBrowser2::OnScriptResult, this);
     view->Unbind(wxEVT_DESTROY, &CWebBrowser2::OnViewDestroyed, this);
-    const std::size_t pending = bridge_->PendingCalls();
+    const bool out = bridge_->BatchesOut();
     bridge_->ResetQueue();
-    if (pending == 0) {
+    if (!out) {
         view->Destroy();
         return;
     }
-    ParkUntilCallsReturn(view, pending);
+    ParkUntilCallsReturn(view);
 }
 
 namespace {
@@ -338,22 +336,65 @@ std::size_t CWebBrowser2::ParkedViewCount() {
     return ParkingFrame() ? ParkingFrame()->GetChildren().GetCount() : 0;
 }
 
+// Where a sent batch's result goes. Each batch out holds it, so it outlives the bridge.
+struct ScriptSink {
+    CWebPageBridge* bridge = nullptr;  // null once the view was parked or the bridge went
+    std::size_t generation = 0;        // the page the batches went to
+    std::size_t out = 0;               // batches sent whose results have not come back
+    std::function<void()> parkedResult;  // after each result once the view was parked
+};
+
+namespace {
+
+struct SentBatch {
+    std::shared_ptr<ScriptSink> sink;
+    std::size_t generation;
+};
+
+void OnBatchDone(GObject* source, GAsyncResult* res, gpointer data) {
+    std::unique_ptr<SentBatch> sent(static_cast<SentBatch*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error);
+    std::string text;
+    if (value) {
+        if (jsc_value_is_string(value)) {
+            char* s = jsc_value_to_string(value);
+            if (s) text = s;
+            g_free(s);
+        }
+        g_object_unref(value);
+    }
+    if (error) g_error_free(error);
+    ScriptSink& sink = *sent->sink;
+    if (sink.out > 0) --sink.out;
+    if (sink.parkedResult) {
+        sink.parkedResult();
+        return;
+    }
+    if (!sink.bridge || sent->generation != sink.generation) return;  // an earlier page's batch
+    sink.bridge->OnCallDone();
+    if (value) sink.bridge->OnCallResult(text);
+}
+
+}  // namespace
+
 // A queued script's result comes back to the view that ran it: destroying the view before
-// then would hand WebKit's reply to freed memory. A view that still waits is hidden in a
-// parking window and destroyed once the last of its results has arrived.
-void CWebBrowser2::ParkUntilCallsReturn(wxWebView* view, std::size_t pending) {
+// then would hand WebKit's reply to a view that is gone. A view that still waits is hidden
+// in a parking window and destroyed once the last of its results has arrived.
+void CWebBrowser2::ParkUntilCallsReturn(wxWebView* view) {
     if (!ParkingFrame()) ParkingFrame() = new wxFrame(nullptr, wxID_ANY, "orvi-parked-views", wxDefaultPosition, wxSize(10, 10));
     view->Hide();
     view->Reparent(ParkingFrame().get());
-    auto remaining = std::make_shared<std::size_t>(pending);
     wxWeakRef<wxWebView> weak(view);
-    view->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [remaining, weak](wxWebViewEvent&) {
-        if (*remaining > 0 && --*remaining == 0 && wxTheApp)
+    std::shared_ptr<ScriptSink> sink = bridge_->TakeSink();
+    ScriptSink* raw = sink.get();  // the sink holds the function: no cycle through a shared_ptr
+    sink->parkedResult = [raw, weak] {
+        if (raw->out == 0 && wxTheApp)
             wxTheApp->CallAfter([weak] {
                 if (weak) weak->Destroy();
                 if (ParkedViewCount() == 0 && ParkingFrame()) ParkingFrame()->Destroy();
             });
-    });
+    };
 }
 
 void CWebBrowser2::OnViewDestroyed(wxWindowDestroyEvent& e) {
@@ -477,12 +518,32 @@ void CWebBrowser2::HandleClick(const std::string& payload) {
     });
 }
 
-void CWebBrowser2::OnScriptResult(wxWebViewEvent& e) {
-    bridge_->OnCallDone();
-    if (!e.IsError()) bridge_->OnCallResult(ToUtf8(e.GetString()));
+// ---- the bridge ----
+
+CWebPageBridge::CWebPageBridge(CWebBrowser2& browser) : browser_(browser), sink_(std::make_shared<ScriptSink>()) {
+    sink_->bridge = this;
 }
 
-// ---- the bridge ----
+CWebPageBridge::~CWebPageBridge() {
+    if (sink_->bridge == this) sink_->bridge = nullptr;
+}
+
+bool CWebPageBridge::BatchesOut() const { return sink_->out > 0; }
+
+std::shared_ptr<ScriptSink> CWebPageBridge::TakeSink() {
+    std::shared_ptr<ScriptSink> old = std::move(sink_);
+    old->bridge = nullptr;
+    sink_ = std::make_shared<ScriptSink>();
+    sink_->bridge = this;
+    sink_->generation = old->generation + 1;
+    return old;
+}
+
+void CWebPageBridge::ResetQueue() {
+    pending_ = 0;
+    batch_.clear();
+    ++sink_->generation;
+}
 
 bool CWebPageBridge::IsPageLoaded() const { return browser_.view_ && browser_.loaded_; }
 
@@ -497,9 +558,14 @@ bool CWebPageBridge::CallPageScriptArgs(const std::string& function, const std::
         if (i) argList.push_back(',');
         argList += ScriptStringLiteral(args[i]);
     }
-    const std::string name = ScriptStringLiteral(function);
-    QueueExpression("(function(){var f=window[" + name + "];if(typeof f!==\"function\")return \"U\"+" + name +
-                    ";try{f(" + argList + ");}catch(e){return \"X\"+" + name + ";}return \"\";})()");
+    std::string call;
+    call.reserve(function.size() + argList.size() + 12);
+    call += "c(\"";
+    call += function;  // an identifier: nothing to escape
+    call += "\",[";
+    call += argList;
+    call += "]);";
+    QueueStatement(std::move(call));
     return true;
 }
 
@@ -532,7 +598,7 @@ bool CWebPageBridge::SetPageAppValues(const PageAppValues& values) {
 }
 
 void CWebPageBridge::Queue(const std::string& script) {
-    QueueExpression("(function(){try{" + script + "}catch(e){}return \"\";})()");
+    QueueStatement("(function(){try{" + script + "\n}catch(e){}})();");
 }
 
 namespace {
@@ -540,13 +606,12 @@ namespace {
 constexpr std::size_t kBatchFlushBytes = 64 * 1024;
 }  // namespace
 
-void CWebPageBridge::QueueExpression(std::string expression) {
+void CWebPageBridge::QueueStatement(std::string statement) {
     if (!browser_.view_) return;
-    // Every call is its own expression and catches its own failure, so one failing
-    // call never stops the ones after it in the batch.
-    batch_ += "s=";
-    batch_ += expression;
-    batch_ += ";if(s)r.push(s);";
+    // Every call catches its own failure (the batch's c() does), so one failing call never
+    // stops the ones after it in the batch.
+    if (batch_.empty()) batch_.reserve(kBatchFlushBytes + 4096);
+    batch_ += statement;
     if (batch_.size() >= kBatchFlushBytes) {
         Flush();
         return;
@@ -560,15 +625,26 @@ void CWebPageBridge::QueueExpression(std::string expression) {
 void CWebPageBridge::Flush() {
     flushScheduled_ = false;
     if (batch_.empty()) return;
+    // c(name, args) calls the page function by its name; its value is the failing calls'
+    // marks: "U<name>" for a name the page lacks, "X<name>" for a call that threw.
+    static const char kHead[] =
+        "(function(){var r=[];function c(n,a){var f=window[n];if(typeof f!==\"function\"){r.push(\"U\"+n);return;}"
+        "try{f.apply(window,a);}catch(e){r.push(\"X\"+n);}}";
+    static const char kTail[] = "return r.join(\",\");})()";
     std::string script;
-    script.reserve(batch_.size() + 64);
-    script = "(function(){var r=[],s;";
+    script.reserve(sizeof kHead + batch_.size() + sizeof kTail);
+    script += kHead;
     script += batch_;
-    script += "return r.join(\",\");})()";
+    script += kTail;
     batch_.clear();
-    if (!browser_.view_) return;
+    auto* native = browser_.view_ ? static_cast<WebKitWebView*>(browser_.view_->GetNativeBackend()) : nullptr;
+    if (!native) return;
     ++pending_;
-    browser_.view_->RunScriptAsync(FromUtf8(script));
+    ++sink_->out;
+    // Straight to WebKit as UTF-8: the toolkit's own call would convert the text to wide
+    // characters and back and run it through eval.
+    webkit_web_view_evaluate_javascript(native, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, &OnBatchDone, new SentBatch{sink_, sink_->generation});
 }
 
 void CWebPageBridge::WaitForQueuedCalls() {

@@ -79,6 +79,7 @@ struct PageElementInfo {
 };
 
 class CWebPageBridge;
+struct ScriptSink;
 
 class CWebBrowser2 : public wxEvtHandler {
 public:
@@ -132,13 +133,12 @@ private:
     void OnLoaded(wxWebViewEvent& e);
     void OnNewWindow(wxWebViewEvent& e);
     void OnScriptMessage(wxWebViewEvent& e);
-    void OnScriptResult(wxWebViewEvent& e);
     void ShowScriptDialogLater(_WebKitScriptDialog* dialog);
     void OnViewDestroyed(wxWindowDestroyEvent& e);
     void HandleClick(const std::string& payload);
     void HandToken();
     void DetachView();
-    static void ParkUntilCallsReturn(wxWebView* view, std::size_t pending);
+    void ParkUntilCallsReturn(wxWebView* view);
 
     WebWindowKind kind_;
     wxWebView* view_ = nullptr;
@@ -152,13 +152,13 @@ private:
     std::function<void(const std::string&)> onFileDrop_;
     std::function<void()> onLoaded_;
     std::unique_ptr<CWebPageBridge> bridge_;
-    std::shared_ptr<bool> alive_;
 };
 
 // The page bridge on a CWebBrowser2 (see page_bridge.h).
 class CWebPageBridge : public IPageBridge {
 public:
-    explicit CWebPageBridge(CWebBrowser2& browser) : browser_(browser) {}
+    explicit CWebPageBridge(CWebBrowser2& browser);
+    ~CWebPageBridge() override;
     bool IsPageLoaded() const override;
     bool CallPageScript(const std::string& function, const std::string& argumentText) override;
     bool CallPageScriptArgs(const std::string& function, const std::vector<std::string>& args) override;
@@ -180,20 +180,23 @@ public:
     void OnCallDone() {
         if (pending_ > 0) --pending_;
     }
-    // A new page: calls queued into the old one are dropped or not waited for.
-    void ResetQueue() {
-        pending_ = 0;
-        batch_.clear();
-    }
+    // A new page: calls queued into the old one are dropped or not waited for (the
+    // results of batches sent to it are ignored).
+    void ResetQueue();
     // Sent batches whose results have not come back yet.
     std::size_t PendingCalls() const { return pending_; }
+    // Hands the results of the batches out to whoever parks their view; later batches
+    // report to this bridge again.
+    std::shared_ptr<ScriptSink> TakeSink();
+    // Whether any sent batch (of any page) still waits for its result.
+    bool BatchesOut() const;
     // The result of one sent batch: the failing calls' marks, comma-separated ("U<name>"
     // for a name the page lacks, "X<name>" for a call that threw); "" when all ran.
     void OnCallResult(const std::string& result);
 
 private:
-    // Adds one call expression (its value: "" or a failure mark) to the batch.
-    void QueueExpression(std::string expression);
+    // Adds one statement to the batch (a call through the batch's c(), or a plain script).
+    void QueueStatement(std::string statement);
     void ReportFailure(const std::string& mark);
     // Runs a read and returns the JSON text of its value; "" when it fails.
     bool RunRead(const std::string& script, std::string& json);
@@ -203,6 +206,7 @@ private:
     std::vector<std::string> failedNames_;
     std::string batch_;          // the queued calls' statements, not yet sent
     bool flushScheduled_ = false;
+    std::shared_ptr<ScriptSink> sink_;
 };
 
 }  // namespace orvi

@@ -187,6 +187,14 @@ TEST_F(WebHostTest, AppValuesAreTextBothWays) {
     EXPECT_TRUE(w.Bridge().FindPageElementById("app_value12", &text));
     EXPECT_EQ(text, "twelve");
     EXPECT_FALSE(w.Bridge().FindPageElementById("nothing here"));
+    // An element the page replaced, or one holding markup, takes the next values whole.
+    w.Run("var o=document.getElementById('app_value12'),n=document.createElement('div');n.id='app_value12';"
+          "o.parentNode.replaceChild(n,o);document.getElementById('app_value2').innerHTML='<i>x</i>y';");
+    values[1] = "second";
+    values[11] = "again";
+    ASSERT_TRUE(w.Bridge().SetPageAppValues(values));
+    EXPECT_EQ(w.Bridge().GetPageAppValue(12), "again");
+    EXPECT_EQ(w.EvalString("document.getElementById('app_value2').innerHTML"), "second");
     w.Run("document.body.insertAdjacentHTML('beforeend','<div id=\"row\"><span class=\"x\"><i class=\"userName\">김철수</i></span><b class=\"userNames\">no</b></div>');");
     EXPECT_EQ(w.Bridge().FindChildTextByClass("userName", "row"), "김철수");
     EXPECT_EQ(w.Bridge().FindChildTextByClass("username", "row"), "");
