@@ -366,16 +366,13 @@ void CChatTransfers::DownloadFile(const CStringArray& args) {
     const std::string folder = DownloadFolder();
     MakeDirs(folder);
     std::string target;
-    switch (transfer::MakeDownloadTarget(folder, info.name, &target)) {
-        case transfer::TargetResult::Ok: break;
-        case transfer::TargetResult::NoFreeName:
-            ShowMessageBox(GetTargetHandle(), kTooManySimilar, ApplicationTitle(), MB_OK);
-            page_.CallPageScript("RemoveDownloadProgress", seqText);
-            return;
-        case transfer::TargetResult::Refused:
-            ShowMessageBox(GetTargetHandle(), kBadReceivedName, ApplicationTitle(), MB_OK);
-            page_.CallPageScript("RemoveDownloadProgress", seqText);
-            return;
+    const transfer::TargetResult made = transfer::MakeDownloadTarget(folder, info.name, &target);
+    if (made != transfer::TargetResult::Ok) {
+        const WindowHandle self = GetTargetHandle();
+        ShowMessageBox(self, made == transfer::TargetResult::NoFreeName ? kTooManySimilar : kBadReceivedName,
+                       ApplicationTitle(), MB_OK);
+        if (self.IsWindow()) page_.CallPageScript("RemoveDownloadProgress", seqText);
+        return;
     }
     Running entry;
     entry.upload = false;
@@ -406,16 +403,17 @@ void CChatTransfers::OnDownloadFinished(Running& entry) {
 }
 
 void CChatTransfers::UnpackPackage(const std::string& package) {
+    // The window may go while a box or the dialog is open: after each, nothing of this
+    // object is touched unless it still exists; the package goes in any case.
     const WindowHandle self = GetTargetHandle();
-    if (ShowMessageBox(self, "전송받을 폴더를 선택해주십시오", "폴더선택", MB_OKCANCEL | MB_ICONINFORMATION) == IDOK) {
-        std::string folder;
-        if (dialogs_.PickFolder(host_.NativeWindow(), &folder) && !folder.empty() &&
-            transfer::ExtractZdr(package, folder)) {
-            if (ShowMessageBox(self, "전송받을 폴더를 열어보겠습니까?", "폴더열기", MB_YESNO | MB_ICONQUESTION) == IDYES)
-                ShowShellExecuteError(dialogs_.ShellOpen(folder));
-        }
-    }
-    // Whatever the answers, the package does not stay.
+    ITransferDialogs& dialogs = dialogs_;
+    std::string folder;
+    const bool ok =
+        ShowMessageBox(self, "전송받을 폴더를 선택해주십시오", "폴더선택", MB_OKCANCEL | MB_ICONINFORMATION) == IDOK &&
+        self.IsWindow() && dialogs.PickFolder(host_.NativeWindow(), &folder) && !folder.empty() &&
+        transfer::ExtractZdr(package, folder);
+    if (ok && ShowMessageBox(self, "전송받을 폴더를 열어보겠습니까?", "폴더열기", MB_YESNO | MB_ICONQUESTION) == IDYES)
+        ShowShellExecuteError(dialogs.ShellOpen(folder));
     if (!IsFolder(package)) ::unlink(package.c_str());
 }
 
@@ -428,8 +426,9 @@ void CChatTransfers::OpenFile(int eventSeq) {
         ShowShellExecuteError(dialogs_.ShellOpen(info.path));
         return;
     }
-    ShowMessageBox(GetTargetHandle(), kNoSuchFile, ApplicationTitle(), MB_OK);
-    RefreshFileEvent(eventSeq);
+    const WindowHandle self = GetTargetHandle();
+    ShowMessageBox(self, kNoSuchFile, ApplicationTitle(), MB_OK);
+    if (self.IsWindow()) RefreshFileEvent(eventSeq);
 }
 
 void CChatTransfers::OpenDownloadFolder(int eventSeq) {
@@ -440,9 +439,12 @@ void CChatTransfers::OpenDownloadFolder(int eventSeq) {
             if (settings_.db) path = transfer::DownloadRecords(*settings_.db, settings_.ownSeq).Lookup(host_.RoomId(), eventSeq).path;
             if (!path.empty()) {
                 folder = PathParent(path);
-            } else if (ShowMessageBox(GetTargetHandle(), "'저장'되지 않은 파일의 경우 기본 '다운로드 폴더'가 열립니다",
-                                      kAppBoxCaption, MB_YESNO) != IDYES) {
-                return;
+            } else {
+                const WindowHandle self = GetTargetHandle();
+                if (ShowMessageBox(self, "'저장'되지 않은 파일의 경우 기본 '다운로드 폴더'가 열립니다", kAppBoxCaption,
+                                   MB_YESNO) != IDYES ||
+                    !self.IsWindow())
+                    return;
             }
         }
     }

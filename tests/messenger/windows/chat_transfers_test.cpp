@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "messenger/core/persist/local_db.h"
 #include "messenger/core/protocol/commands.h"
@@ -372,6 +373,41 @@ TEST_F(ChatTransfersTest, AFolderGoesAsAPackageAndUnpacksAtThePeersChoiceWhileCa
     EXPECT_EQ(boxes->Texts(), (std::vector<std::string>{"전송받을 폴더를 선택해주십시오"}));
     EXPECT_FALSE(fs::exists(out + "/Project"));
     EXPECT_TRUE(fs::is_empty(peer->downloads));
+}
+
+// Boxes whose first one runs a step first (the window going while the box is open).
+class SteppingBoxes : public MessageBoxes {
+public:
+    explicit SteppingBoxes(std::function<void()> step) : step_(std::move(step)) {}
+    int Show(const MessageBoxRequest& request) override {
+        texts.push_back(request.text);
+        if (step_) std::exchange(step_, nullptr)();
+        return IDOK;
+    }
+    std::vector<std::string> texts;
+
+private:
+    std::function<void()> step_;
+};
+
+TEST_F(ChatTransfersTest, TheWindowGoingDuringTheFolderQuestionStillDeletesThePackage) {
+    const std::string folder = home.Join("pick/Gone");
+    Write(folder + "/a.txt", "a");
+    me->transfers->OnDropFiles({folder});
+    me->AnswerRow("folder_0");
+    const std::string content = Deliver(*me, 1, 601);
+    ASSERT_FALSE(content.empty());
+    auto stepping = std::make_shared<SteppingBoxes>([&] {
+        peer->logic->transfers = nullptr;
+        peer->transfers.reset();
+    });
+    SetMessageBoxes(stepping);
+    peer->dialogs.folder = home.Join("received");
+    Download(*peer, 601, content);
+    ASSERT_TRUE(Pump([&] { return !peer->transfers; }));
+    EXPECT_EQ(stepping->texts, (std::vector<std::string>{"전송받을 폴더를 선택해주십시오"}));
+    EXPECT_FALSE(fs::exists(PathJoin(peer->downloads, "Gone.zdr")));
+    EXPECT_FALSE(fs::exists(home.Join("received/Gone")));
 }
 
 TEST_F(ChatTransfersTest, ReceivedNamesSchemesAndImageKeysAreCheckedBeforeAnyFetch) {
