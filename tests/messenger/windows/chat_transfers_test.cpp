@@ -493,6 +493,30 @@ TEST_F(ChatTransfersTest, FailedTransfersLeaveTheListAndTheNextFileGoes) {
     EXPECT_FALSE(fs::exists(PathJoin(bad.downloads, "c.txt")));
 }
 
+TEST_F(ChatTransfersTest, ACancelledUploadSendsNoEventAndTheNextGoesACancelledDownloadIsNotRecorded) {
+    const std::string a = home.Join("pick/first.bin"), b = home.Join("pick/second.txt");
+    Write(a, std::string(300000, 'a'));
+    Write(b, "second");
+    me->transfers->OnDropFiles({b, a});  // the last dropped item goes first
+    me->AnswerRow("file_0");
+    me->AnswerRow("file_1");
+    // The worker waits for its first report until the test serves the queue.
+    me->Command({"CancelFileUpload", "file_0"});
+    const std::string content = Deliver(*me, 1, 701);
+    ASSERT_TRUE(WaitIdle(*me));
+    EXPECT_EQ(me->host.sent.size(), 1u);
+    EXPECT_NE(content.find("\"FileName\":\"second.txt\""), std::string::npos) << content;
+
+    Download(*peer, 701, content);
+    peer->Command({"CancelFileDownload", "701"});
+    ASSERT_TRUE(WaitIdle(*peer));
+    EXPECT_TRUE(peer->page.CallsOf("UpdateFileEventInfo").empty());
+    EXPECT_EQ(peer->page.CallsOf("RemoveDownloadProgress").size(), 1u);
+    auto ev = peer->FindEvent(701);
+    ASSERT_TRUE(ev);
+    EXPECT_FALSE(peer->transfers->IsDownloaded(*ev));
+}
+
 TEST(ChatTransferProgress, TextsAndThrottle) {
     struct Case {
         bool done;
