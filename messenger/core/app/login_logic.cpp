@@ -159,6 +159,7 @@ bool CLoginLogic::OnWindowMessage(unsigned message, WPARAM wParam, LPARAM) {
         case WM_LOGIN_COMPANY_REFRESHED:
             // A failed refresh was reported by the download and kept the old cache.
             if (wParam) LoadCache(GetCompanyListPath());
+            ++refreshesEnded_;
             return true;
         case WM_TIMER:
             if (static_cast<int>(wParam) != TIMER_LOGIN_VERSION_CHECK) return false;

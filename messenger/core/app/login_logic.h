@@ -72,6 +72,8 @@ public:
     bool LoginInProgress() const { return inProgress_; }
     // The codes behind the company box's items, in item order.
     const std::vector<std::string>& CompanyCodes() const { return codes_; }
+    // How many refreshes of this dialog have ended (tests).
+    int RefreshesEnded() const { return refreshesEnded_; }
     // How long a version check may take (tests).
     void SetVersionCheckLimit(int ms) { versionCheckLimitMs_ = ms; }
 
@@ -89,6 +91,7 @@ private:
     std::string pendingCode_, pendingId_, pendingPassword_;
     std::shared_ptr<COrviAppCore::VersionCheckRun> versionCheck_;
     int versionCheckLimitMs_;
+    int refreshesEnded_ = 0;
 };
 
 }  // namespace orvi

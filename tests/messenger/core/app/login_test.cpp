@@ -258,6 +258,30 @@ TEST(LoginDialogLogic, OpeningLoadsTheCacheRefreshesItAndStartsTheAutomaticLogin
     ASSERT_TRUE(r.f.Pump([&] { return r.f.peer.Count(CMD_HELLO, SUB_HELLO_REQUEST) >= 1; }));
 }
 
+TEST(LoginDialogLogic, OpeningWithAFailingRefreshShowsItsErrorAndKeepsTheCachedList) {
+    LoginRig r;
+    const std::string old = R"({"CompanyList":[)" + Company("VARTO", "바르토") + "]}";
+    ASSERT_TRUE(WriteFileAtomic(GetCompanyListPath(), old));
+    r.web.companyFails = true;
+    r.logic->Init();
+    EXPECT_EQ(r.host.items, std::vector<std::string>{"바르토"});
+    ASSERT_TRUE(r.f.Pump([&] { return r.logic->RefreshesEnded() == 1; }));
+    EXPECT_GE(r.f.boxes->Count(), 1u);  // the download's own report
+    EXPECT_EQ(r.host.items, std::vector<std::string>{"바르토"});
+    std::string text;
+    ASSERT_TRUE(ReadFile(GetCompanyListPath(), text));
+    EXPECT_EQ(text, old);
+    // A broken cache says so; the store keeps what it had.
+    ASSERT_TRUE(WriteFileAtomic(GetCompanyListPath(), "{broken"));
+    r.f.boxes->Clear();
+    r.web.companyFails = false;
+    r.web.SetCompanyBody("{broken");
+    r.logic->Init();
+    ASSERT_TRUE(r.f.Pump([&] { return r.logic->RefreshesEnded() == 2; }));
+    EXPECT_EQ(r.Boxes(), (std::vector<std::string>{"회사목록 정보 분석 실패", "회사목록 정보 분석 실패"}));
+    EXPECT_EQ(r.host.items, std::vector<std::string>{"바르토"});
+}
+
 TEST(LoginDialogLogic, FailedRefreshKeepsTheOldCache) {
     LoginRig r;
     const std::string cache = GetCompanyListPath();
