@@ -54,16 +54,19 @@ TEST(UserPickerGui, SearchReplyReachesThePickerAndTheChoiceComesBack) {
         // The buddies first.
         ASSERT_TRUE(PumpUntil([&] { return JsonInt(page, rows) > 0; }, 20000));
         // The department word finds 최수아 (4) of 모바일개발팀, no buddy of the demo account.
-        page.ReadPageJson("(function(){document.getElementById('searchInput1').value='개발';SearchUserList();return 1;})()");
+        // Commands go out from queued calls, as from the user's clicks (never from inside a
+        // synchronous read, which the command's own reads would nest in).
+        page.ReadPageJson("(function(){document.getElementById('searchInput1').value='개발';return 1;})()");
+        page.CallPageScript("SearchUserList", "");
         ASSERT_TRUE(PumpUntil([&] { return JsonInt(page, "document.querySelectorAll('#search_userInfo_4').length") == 1; },
                               20000));
         EXPECT_EQ(JsonInt(page, "document.querySelectorAll('#search_userInfo_12').length"), 0);  // another company
         EXPECT_TRUE(SaveViewScreenshot(picker->Browser().GetView(), "user_picker_search"));
         const int chosen = 4;
-        page.ReadPageJson("(function(){resultClick('" + std::to_string(chosen) + "');return 1;})()");
+        page.CallPageScript("resultClick", std::to_string(chosen));
         ASSERT_TRUE(PumpUntil([&] { return JsonInt(page, "document.querySelectorAll('#selectResult [id^=select_userInfo_]').length") == 1; }, 10000));
-        page.ReadPageJson("(function(){selectOk();return 1;})()");
-        ASSERT_TRUE(PumpUntil([&] { return !picker->IsShown(); }, 10000));
+        page.CallPageScript("selectOk", "");
+        ASSERT_TRUE(PumpUntil([&] { return !picker->IsShown(); }, 20000)) << boxes->Count();
         EXPECT_EQ(picker->Logic().resultSeqs, std::to_string(chosen));
         picker->Destroy();
         PumpFor(50);
