@@ -68,6 +68,7 @@ TEST(UserPickerGui, SearchReplyReachesThePickerAndTheChoiceComesBack) {
         page.CallPageScript("selectOk", "");
         ASSERT_TRUE(PumpUntil([&] { return !picker->IsShown(); }, 20000)) << boxes->Count();
         EXPECT_EQ(picker->Logic().resultSeqs, std::to_string(chosen));
+        EXPECT_EQ(boxes->Texts(), std::vector<std::string>{});
         picker->Destroy();
         PumpFor(50);
     }
@@ -79,7 +80,6 @@ TEST(UserPickerGui, SearchReplyReachesThePickerAndTheChoiceComesBack) {
     Workers().StopAndJoinAll();
     Workers().Reopen();
     app.reset();
-    EXPECT_EQ(boxes->Texts(), std::vector<std::string>{});
     unsetenv("ORVI_WEB_BASE");
     unsetenv("ORVI_MESSAGING_PORT");
 }
