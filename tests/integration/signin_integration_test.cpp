@@ -422,67 +422,6 @@ TEST(SignIn, ABurstOfNoticesReachesTheStoresAndTheWindowInOrder) {
     }
 }
 
-// A second client of the server, speaking the protocol by hand: it signs in as another
-// demo user and announces a status.
-class RawClient {
-public:
-    // receiveBuffer: a small socket receive buffer (bytes) for a client that reads slowly.
-    explicit RawClient(int port, int receiveBuffer = 0) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<std::uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    }
-    ~RawClient() { ::close(fd_); }
-    bool Send(CNvPacket& p, bool encipher) {
-        p.Finish();
-        if (encipher) EncipherPacket(p, 1, key_);
-        std::vector<std::uint8_t> frame(static_cast<std::size_t>(p.FrameLength()) + 64);
-        const int n = BuildFrame(p, frame.data(), frame.size());
-        return n > 0 && ::send(fd_, frame.data(), static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
-    }
-    bool Login(const std::string& login, const std::string& password) {
-        CNvPacket hello(CMD_HELLO, SUB_HELLO_REQUEST);
-        std::string field;
-        if (!connected_ || !Send(hello, false) || !MakeLoginPasswordField(password, &key_, &field)) return false;
-        CNvPacket p(CMD_LOGIN, SUB_LOGIN_REQUEST);
-        for (const char* s : {login.c_str(), field.c_str(), "P", " "}) p.AddString(s);
-        p.AddInt(0);
-        for (const char* s : {"KO", " ", "VARTO"}) p.AddString(s);
-        p.AddInt(1);
-        p.AddString("1.0.2.1");
-        p.AddString("N");
-        return Send(p, false);
-    }
-    // Reads and drops what comes until the server closes the connection: true when it did
-    // within the time.
-    bool ReadsToTheEnd(int timeoutMs) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        char buf[65536];
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            const ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
-            if (r <= 0) return true;
-        }
-        return false;
-    }
-    bool Status(const std::string& letter) {
-        CNvPacket p(CMD_PRESENCE, SUB_PRESENCE_SET);
-        p.AddString("M");
-        p.AddString(letter);
-        return Send(p, true);
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-    SessionKey key_{};
-};
-
 TEST(SignIn, PresenceTravelsBetweenConnectedClients) {
     DevServerProcess server;
     ASSERT_TRUE(server.Ok());
