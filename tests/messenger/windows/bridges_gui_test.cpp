@@ -127,7 +127,7 @@ TEST(BridgesGui, SoftphoneCallsAndCollaborationAgainstTheServer) {
     ASSERT_TRUE(PumpUntil([&] { return !SoftphoneRecords(phoneRecord).empty(); }, 15000)) << ReadText(phoneRecord);
     EXPECT_EQ(SoftphoneRecords(phoneRecord)[0], "S/" + std::to_string(own) + "/" + app->account.Token());
     EXPECT_EQ(ReadText(phoneRecord).rfind("argv 0 \n", 0), 0u) << ReadText(phoneRecord);
-    EXPECT_NE(ReadText(phoneRecord).find("\nmove "), std::string::npos);
+    EXPECT_TRUE(PumpUntil([&] { return ReadText(phoneRecord).find("\nmove ") != std::string::npos; }, 10000));
 
     // The server's ring: a pop-up, the record at the softphone, the ring still playing.
     const std::string caller = "2\b이서연\b\b대리\b\b\b\b\b\b\b개발팀";

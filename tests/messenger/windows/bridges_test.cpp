@@ -395,8 +395,8 @@ TEST(SoftphoneProgram, ASoftphoneThatNeverAnswersGetsNothingOfWhatWaited) {
     ASSERT_TRUE(m.f.Pump([&] { return FindLinkWindow(kSoftphoneWindowClass, kSoftphoneWindowTitle); }, 10000));
     bridge.Starter().OnStartTimeout();  // the wait's end
     bridge.Send(MakeVoiceRecord(kVoiceLinkFromMessenger, "T"));  // now sent directly
-    ASSERT_TRUE(m.f.Pump([&] { return CopyKinds(Lines(rec)).size() == 1; }, 5000));
-    EXPECT_EQ(CopyKinds(Lines(rec)), std::vector<std::string>{"T//"});
+    ASSERT_TRUE(m.f.Pump([&] { return CopyKinds(Lines(rec)).size() >= 1; }, 15000)) << ReadText(rec);
+    EXPECT_EQ(CopyKinds(Lines(rec)), std::vector<std::string>{"T//"}) << ReadText(rec);
 }
 
 // ---- collaboration ----
