@@ -49,12 +49,14 @@ CSoftphoneStarter::Start CSoftphoneStarter::Ensure(const WindowHandle& owner, co
         if (place) place_ = place;
         return Start::Started;
     }
+    // Asked before the start: the new copy may answer before the next look.
+    const bool running = alwaysStart && desk_.WindowExists();
     int lastError = 0;
     if (desk_.Start(program, args, &lastError) <= 32) {
         desk_.Message(owner, GetRunErrorText(static_cast<unsigned>(lastError)));
         return Start::Failed;
     }
-    if (desk_.WindowExists()) return Start::Running;  // it ran already (a forced start)
+    if (running) return Start::Running;  // the second copy ends itself
     waiting_ = true;
     place_ = place;
     desk_.StartWaitTimer(kSoftphoneStartWaitMs);
