@@ -6,6 +6,7 @@
 #include "messenger/core/app/app_windows.h"
 #include "messenger/core/app/orvi_app_core.h"
 #include "messenger/ui/about_dlg.h"
+#include "messenger/windows/chat_extras.h"
 #include "messenger/windows/login_dlg.h"
 #include "messenger/windows/orvi_dlg.h"
 #include "messenger/windows/settings_dialogs.h"
@@ -14,7 +15,14 @@
 namespace orvi {
 
 CStandInWindows::CStandInWindows(COrviAppCore& app)
-    : app_(app), settings_(std::make_unique<CSettingsDialogs>(app)), picker_(std::make_unique<CUserPicker>(app)) {}
+    : app_(app),
+      settings_(std::make_unique<CSettingsDialogs>(app)),
+      picker_(std::make_unique<CUserPicker>(app)),
+      chatExtras_(std::make_unique<CChatWindowExtras>(app)) {
+    chatExtras_->picker = picker_.get();
+    chats_.services.extras = chatExtras_.get();
+    chats_.services.favourites = &chatExtras_->Favourites();
+}
 
 CStandInWindows::~CStandInWindows() { DestroyMainWindow(); }
 

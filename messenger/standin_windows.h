@@ -20,6 +20,7 @@ class COrviDlg;
 class CLoginDlg;
 class CSettingsDialogs;
 class CUserPicker;
+class CChatWindowExtras;
 
 class CStandInWindows : public IMessengerWindows, public INoticeClickTarget, public IMessagePopup {
 public:
@@ -38,6 +39,8 @@ public:
     COrviDlg* MainWindow() const { return main_; }
     // The chat windows' factory (its services are set by the parts that wire into them).
     CChatWindowFactory& ChatWindows() { return chats_; }
+    // What every chat window gets beyond its frame (room menu, stickers, font).
+    CChatWindowExtras& ChatExtras() { return *chatExtras_; }
 
     // The new-message pop-up the main window raises (the controller owns it).
     void SetMessagePopup(std::function<void(const std::string&, int, int, std::int64_t)> show) {
@@ -73,6 +76,8 @@ private:
     std::unique_ptr<CSettingsDialogs> settings_;
     std::unique_ptr<CUserPicker> picker_;  // the main window's user picker
     CChatWindowFactory chats_{app_};
+    // The room menu, the sticker panel, the font and the favourites of every chat window.
+    std::unique_ptr<CChatWindowExtras> chatExtras_;
     std::function<void(const std::string&, int, int, std::int64_t)> popup_;
     std::function<void(int, const std::string&)> trayStatus_;
 };

@@ -13,6 +13,7 @@
 #include "messenger/core/protocol/commands.h"
 #include "messenger/core/protocol/packet.h"
 #include "messenger/windows/main_window_logic.h"
+#include "messenger/windows/room_actions.h"
 #include "messenger/ui/alert_dlg.h"
 #include "messenger/ui/bitmap_slider.h"
 #include "messenger/ui/button_d.h"
@@ -227,7 +228,8 @@ void CChatDlg::TearDown() {
     owner_.OnChatWindowGone(this);
     // The page goes now: the program's page scheme host must outlive every web view.
     Hide();
-    if (wxWebView* view = browser_.GetView()) view->Destroy();
+    // A view with calls still out waits for their results (WebKit hands each to its view).
+    browser_.DestroyView();
 }
 
 void CChatDlg::DestroyWindow() {
@@ -376,6 +378,8 @@ void CChatDlg::SetTransparency(int position) {
 }
 
 void CChatDlg::SendPageKeyEvent(const std::string& key) { browser_.Bridge().CallPageScript("KeyEvent", key); }
+
+void CChatDlg::ApplyFont() { ApplyChatFont(browser_.Bridge(), app_.options.FontFace(), app_.options.FontSize()); }
 
 void CChatDlg::ShowEventMenu(const wxPoint& screen, const std::function<int(bool)>& choose) {
     const PageElementInfo& e = browser_.LastClickElement();

@@ -25,6 +25,7 @@
 #include "messenger/core/app/orvi_app_core.h"
 #include "messenger/core/persist/image.h"
 #include "messenger/ui/base_dlg.h"
+#include "messenger/ui/opt_common.h"
 #include "messenger/windows/chat_transfers.h"
 #include "messenger/windows/chat_window_iface.h"
 #include "messenger/windows/chat_window_logic.h"
@@ -84,7 +85,8 @@ class CChatDlg : public CResizeFrame,
                  public MessageTarget,
                  public IChatWindow,
                  public IChatWindowHost,
-                 public IChatTransfersHost {
+                 public IChatTransfersHost,
+                 public IChatFontTarget {
 public:
     CChatDlg(COrviAppCore& app, IChatWindowOwner& owner, ChatWindowServices services);
     ~CChatDlg() override;
@@ -105,6 +107,8 @@ public:
     // The transparency slider's position (0..100) and the alpha it gave.
     void SetTransparency(int position);
     int Alpha() const { return alpha_; }
+    // The chat font of the options into the page (the options dialog's change).
+    void ApplyFont() override;
     // Page script KeyEvent with the key name (Esc).
     void SendPageKeyEvent(const std::string& key);
     // The event menu at a screen point (the page's right click); `choose` picks the item

@@ -156,7 +156,7 @@ void COrviDlg::DestroyMainWindow() {
     // The page goes now, not with the frame's delayed deletion: the program's page
     // scheme host must outlive every web view, and at exit it goes before idle time.
     Hide();
-    if (wxWebView* view = browser_.GetView()) view->Destroy();
+    browser_.DestroyView();  // parked while calls are still out
 }
 
 LRESULT COrviDlg::OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) {

@@ -51,7 +51,7 @@ CUserSelect2Dlg::~CUserSelect2Dlg() {
     DetachHandle();
     UnregisterLiveWindow(serial_);
     // The page goes with the dialog, before the program's page scheme host can go.
-    if (wxWebView* view = browser_.GetView()) view->Destroy();
+    browser_.DestroyView();  // parked while calls are still out
 }
 
 int CUserSelect2Dlg::RunModal() {

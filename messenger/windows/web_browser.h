@@ -95,6 +95,9 @@ public:
                 const wxSize& size = wxDefaultSize);
     // The web view; null before Create and after it was destroyed.
     wxWebView* GetView() const { return view_; }
+    // Lets the view go before its window does: destroyed now, or parked until the results
+    // of the calls still out have come back (see ParkedViewCount).
+    void DestroyView() { DetachView(); }
     WebWindowKind Kind() const { return kind_; }
 
     // "res://Orvi/<id>"; loads it. True when a view exists.
