@@ -1,4 +1,5 @@
 // ORVIVoice: the softphone.
+#include "softphone/app/address_dlg.h"
 #include "softphone/app/call_windows.h"
 #include "softphone/app/organization_dlg.h"
 #include "softphone/app/voice_dlg.h"
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     theApp.SetHost(&orvi::softphone::WxSoftphoneHost());
     orvi::softphone::InstallCallWindows();
     orvi::softphone::InstallContactPages();
+    orvi::softphone::InstallContactDialogs();
     theApp.InitInstance(argc, argv);
     theApp.ExitInstance();
     return theApp.ExitCode();

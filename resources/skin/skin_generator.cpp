@@ -1281,6 +1281,108 @@ void AddContactPageImages(std::vector<SkinRow>& t) {
     t.insert(t.end(), rows.begin(), rows.end());
 }
 
+// The address book's entry dialogs and the contact card.
+Image PlusMinusButton(bool plus, bool alternate) {
+    Image img(18, 18);
+    img.Fill(Circle(9, 9, 8.2), plus ? (alternate ? kTealLight : kTeal) : (alternate ? kRed : kSlate));
+    img.Fill(Capsule(5, 9, 13, 9, 2.2), kWhite);
+    if (plus) img.Fill(Capsule(9, 5, 9, 13, 2.2), kWhite);
+    return img;
+}
+// The line icons: a handset (264), an envelope (262), a note (263 and the card's memo icon).
+Image LineIcon(char which) {
+    Image img(21, 21);
+    const Rgba c = kPageGrey;
+    if (which == 'P') {
+        Handset(img, 10.5, 10.5, 16, c);
+    } else if (which == 'E') {
+        img.Fill(RoundRect(2, 5, 19, 16, 1.5), c);
+        img.Fill(RoundRect(3.4, 6.4, 17.6, 14.6, 1), kWhite);
+        img.Fill(Capsule(3.6, 6.8, 10.5, 11.6, 1.3), c);
+        img.Fill(Capsule(10.5, 11.6, 17.4, 6.8, 1.3), c);
+    } else {
+        img.Fill(RoundRect(4, 2, 17, 19, 1.5), c);
+        img.Fill(RoundRect(5.4, 3.4, 15.6, 17.6, 1), kWhite);
+        for (double y : {7.0, 10.5, 14.0}) img.Fill(Capsule(7.5, y, 13.5, y, 1.3), c);
+    }
+    return img;
+}
+// The default picture of a contact (86 x 86).
+Image DefaultContactPicture(int size) {
+    Image img(size, size, Rgba{228, 230, 236, 255});
+    Person(img, size / 2.0, size * 0.14, size * 0.8, Rgba{160, 166, 180, 255});
+    return img;
+}
+// A flat button: the save button teal, the cancel button pale with a frame.
+Image FlatButton(int w, int h, bool primary, bool alternate) {
+    Image img(w, h);
+    const Rgba fill = primary ? (alternate ? kTealDark : kTeal) : (alternate ? kPaleDown : kPale);
+    img.Fill(RoundRect(0.5, 0.5, w - 0.5, h - 0.5, 3), primary ? fill : kLine);
+    if (!primary) img.Fill(RoundRect(1.5, 1.5, w - 1.5, h - 1.5, 2.5), fill);
+    return img;
+}
+// The title bands of the two dialogs: a person with a plus (add) or a pen (edit).
+Image ContactTitle(int w, int h, bool edit) {
+    Image img(w, h);
+    img.Gradient(kBandDark, kBand);
+    Person(img, 22, 8, 24, kWhite);
+    if (edit) {
+        img.Fill(Capsule(31, 29, 40, 20, 3.2), kTealLight);
+        img.Fill(Circle(30, 30, 1.6), kTealLight);
+    } else {
+        img.Fill(Circle(35, 25, 7), kTeal);
+        img.Fill(Capsule(31.5, 25, 38.5, 25, 2), kWhite);
+        img.Fill(Capsule(35, 21.5, 35, 28.5, 2), kWhite);
+    }
+    return img;
+}
+// The card's menu button (three dots) and call button (a handset).
+Image CardMenuButton(bool alternate) {
+    Image img(32, 32);
+    img.Fill(Circle(16, 16, 14), alternate ? kBandLight : kPurple);
+    for (double x : {9.5, 16.0, 22.5}) img.Fill(Circle(x, 16, 2.4), kWhite);
+    return img;
+}
+Image CardCallButton(bool alternate) {
+    Image img(36, 36);
+    img.Fill(Circle(18, 18, 16), alternate ? kGreenDark : kGreen);
+    Handset(img, 18, 18, 20, kWhite);
+    return img;
+}
+
+void AddContactDialogImages(std::vector<SkinRow>& t) {
+    using F = Folder;
+    const Format P = Format::Png;
+    const std::vector<SkinRow> rows = {
+        // The entry dialogs: the title bands, add 260 / 258 and remove 261 / 259 of the
+        // number rows, the line icons 264 (numbers), 262 (e-mail), 263 (memo), the
+        // picture button 1410, save 1203 / 1204, cancel 1205 / 1206, the default picture 239.
+        {F::Softphone, "IDP_TITLE_ADD", 322, 40, P, [](int w, int h) { return ContactTitle(w, h, false); }},
+        {F::Softphone, "IDP_TITLE_EDIT", 322, 40, P, [](int w, int h) { return ContactTitle(w, h, true); }},
+        {F::Softphone, "260", 18, 18, P, [](int, int) { return PlusMinusButton(true, false); }},
+        {F::Softphone, "258", 18, 18, P, [](int, int) { return PlusMinusButton(true, true); }},
+        {F::Softphone, "261", 18, 18, P, [](int, int) { return PlusMinusButton(false, false); }},
+        {F::Softphone, "259", 18, 18, P, [](int, int) { return PlusMinusButton(false, true); }},
+        {F::Softphone, "264", 21, 21, P, [](int, int) { return LineIcon('P'); }},
+        {F::Softphone, "262", 21, 21, P, [](int, int) { return LineIcon('E'); }},
+        {F::Softphone, "263", 21, 21, P, [](int, int) { return LineIcon('M'); }},
+        {F::Softphone, "1410", 85, 16, P, [](int w, int h) { return FlatButton(w, h, true, false); }},
+        {F::Softphone, "1203", 66, 27, P, [](int w, int h) { return FlatButton(w, h, true, false); }},
+        {F::Softphone, "1204", 66, 27, P, [](int w, int h) { return FlatButton(w, h, true, true); }},
+        {F::Softphone, "1205", 66, 27, P, [](int w, int h) { return FlatButton(w, h, false, false); }},
+        {F::Softphone, "1206", 66, 27, P, [](int w, int h) { return FlatButton(w, h, false, true); }},
+        {F::Softphone, "239", 86, 86, P, [](int w, int) { return DefaultContactPicture(w); }},
+        // The card: menu 1201 / 1202, call 277 / 278, and its memo icon (a bitmap of the
+        // number 267, which the history page's missed-call marker also bears).
+        {F::Softphone, "1201", 32, 32, P, [](int, int) { return CardMenuButton(false); }},
+        {F::Softphone, "1202", 32, 32, P, [](int, int) { return CardMenuButton(true); }},
+        {F::Softphone, "277", 36, 36, P, [](int, int) { return CardCallButton(false); }},
+        {F::Softphone, "278", 36, 36, P, [](int, int) { return CardCallButton(true); }},
+        {F::Softphone, "BITMAP_267", 21, 21, P, [](int, int) { return LineIcon('M'); }},
+    };
+    t.insert(t.end(), rows.begin(), rows.end());
+}
+
 // Sizes: the messenger's buttons take the size of their template rectangle in dialog
 // units (x * 6 / 4, y * 15 / 8): the options tabs 72 x 22 units, the save and cancel
 // buttons 33 x 13, the photo button 43 x 12, the notification's close 9 x 8; the ring
@@ -1442,6 +1544,7 @@ std::vector<SkinRow> SkinTable() {
     t.push_back({F::Softphone, "183", 96, 44, P, [](int, int) { return KeyTile('*', false); }});
     t.push_back({F::Softphone, "184", 96, 44, P, [](int, int) { return KeyTile('*', true); }});
     AddContactPageImages(t);
+    AddContactDialogImages(t);
     return t;
 }
 
