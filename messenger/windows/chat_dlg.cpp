@@ -17,14 +17,13 @@
 #include "messenger/ui/alert_dlg.h"
 #include "messenger/ui/bitmap_slider.h"
 #include "messenger/ui/button_d.h"
-#include "messenger/ui/img_dlg.h"
 #include "messenger/ui/draw_helpers.h"
+#include "messenger/ui/img_dlg.h"
 #include "messenger/ui/monitors.h"
 #include "messenger/ui/ui_util.h"
 #include "messenger/windows/window_registry.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
-#include "platform/shell.h"
 
 namespace orvi {
 
@@ -66,9 +65,14 @@ CChatDlg::CChatDlg(COrviAppCore& app, IChatWindowOwner& owner, ChatWindowService
     deps.buddies = &app_.buddies;
     logic_ = std::make_unique<CChatWindowLogic>(deps, serial_);
     logic_->onPageStart = [this] {
+        if (ChatFontDiffersFromDefault(app_.options.FontFace(), app_.options.FontSize())) ApplyFont();
         if (svc_.extras) svc_.extras->OnPageStart(*this);
     };
     logic_->onStickerSent = [this](const std::string& number, const std::string& name) {
+        // The program's favourites are what is saved at exit.
+        const FavouriteStickers& f = svc_.favourites ? *svc_.favourites : ownFavourites_;
+        app_.stickers.favouriteIds = f.numbers;
+        app_.stickers.favouriteNames = f.names;
         if (svc_.extras) svc_.extras->OnStickerSent(*this, number, name);
     };
     titleFont_ = MakeSkinFont("굴림체", 9, true);
@@ -253,7 +257,8 @@ void CChatDlg::SendClose() {
 bool CChatDlg::IsActiveWindow() const { return IsActiveFlag() && !IsIconized() && IsShown(); }
 
 void CChatDlg::ShowOrFlash(bool show) {
-    EnsureWindowOnMonitor(this);
+    // Only a window about to appear is moved back onto a monitor; a flash moves nothing.
+    if (show || !IsShown()) EnsureWindowOnMonitor(this);
     if (show) {
         if (IsIconized()) Iconize(false);
         Show();
@@ -270,6 +275,9 @@ void CChatDlg::ShowOrFlash(bool show) {
 
 void CChatDlg::Flash(int) {
     ++flashes_;
+    // Once asked, the desktop keeps drawing attention until the window is activated.
+    if (flashing_) return;
+    flashing_ = true;
     RequestUserAttention(wxUSER_ATTENTION_INFO);
 }
 
@@ -325,8 +333,10 @@ std::shared_ptr<CEventObj> CChatDlg::FindEvent(int number) const {
 void CChatDlg::OpenImagePreview(const std::string& url, const std::string& fileName, const std::string& cacheKey) {
     // Modeless over this window; it deletes itself when closed. (The transfers pass only
     // http and https addresses and a key of numbers.)
-    orvi::OpenImagePreview(this, url, fileName, cacheKey);
+    if (!tornDown_) orvi::OpenImagePreview(this, url, fileName, cacheKey);
 }
+
+void CChatDlg::ApplyFont() { ApplyChatFont(browser_.Bridge(), app_.options.FontFace(), app_.options.FontSize()); }
 
 void CChatDlg::OnPageCommand(const CStringArray& args) {
     if (args.empty() || tornDown_) return;
@@ -505,7 +515,7 @@ void CChatDlg::OnActivate(wxActivateEvent& e) {
         CallAfter([this] {
             if (tornDown_ || !IsActiveWindow()) return;
             logic_->SendReadMark();
-            RequestUserAttention(0);
+            flashing_ = false;
         });
     }
 }
@@ -563,7 +573,12 @@ CChatWindowFactory::CChatWindowFactory(COrviAppCore& app) : app_(app) {
 IChatWindow* CChatWindowFactory::CreateChatWindow(IChatWindowOwner& owner, const std::string& roomIdText,
                                                   const std::string& kind, const std::string& memberIds) {
     ChatWindowServices s = services;
-    if (!s.favourites) s.favourites = &favourites_;
+    if (!s.favourites) {
+        // The program's lists (read from the registry at start, saved at exit).
+        favourites_.numbers = app_.stickers.favouriteIds;
+        favourites_.names = app_.stickers.favouriteNames;
+        s.favourites = &favourites_;
+    }
     auto* w = new CChatDlg(app_, owner, s);
     w->SetRoom(roomIdText, kind, memberIds);
     if (onCreated) onCreated(*w);

@@ -118,6 +118,9 @@ public:
     // The find bar (Ctrl+F) and one search of the page.
     void ShowFind();
     bool FindInPage(const std::string& text, bool backwards = false);
+    // The page's font from the options FontFace and FontSize (the options dialog's
+    // change, and the page start when they differ from the page's default).
+    void ApplyFont() override;
     // The text-measure seam of the title band.
     int MeasureTitle(const std::string& text) const;
     // Title band redraw (title, icons, photo).
@@ -192,6 +195,7 @@ private:
     bool tornDown_ = false;
     int alpha_ = 255;
     int flashes_ = 0;
+    bool flashing_ = false;
     std::string pc_, mobile_;  // the presence letters drawn
     wxBitmap pcIcon_, mobileIcon_, divider_;
     CImage photo_;

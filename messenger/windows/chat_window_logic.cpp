@@ -227,6 +227,7 @@ void CChatWindowLogic::InitRun(const ChatPageInfo& info) {
                                             info.moreInfo}));
     if (onPageStart) onPageStart();
     minSeq_ = maxSeq_ = bound_ = 0;
+    shownUnread_.clear();  // a new page shows no counts yet
     d_.page.CallPageScript("setRoomType", kind_);
     RequestEventList();
 }
@@ -237,6 +238,7 @@ void CChatWindowLogic::RequestEventList() {
     bound_ = minSeq_;
     if (bound_ == 0) {
         events_.clear();
+        shownUnread_.clear();
         maxSeq_ = 0;
     }
     auto p = std::make_unique<CNvPacket>(CMD_CHAT, SUB_CHAT_EVENTS);
@@ -417,6 +419,9 @@ void CChatWindowLogic::RefreshUnreadCounts() {
         int count = 0;
         for (const auto& m : info.members)
             if (m.flag && m.readMark < ev->key) ++count;
+        auto shown = shownUnread_.find(ev->key);
+        if (shown != shownUnread_.end() && shown->second == count) continue;
+        shownUnread_[ev->key] = count;
         d_.page.CallPageScript("SetUnReadCount", Join({std::to_string(ev->key), std::to_string(count)}));
     }
 }
@@ -442,11 +447,13 @@ void CChatWindowLogic::DeleteEvent(int number) {
     auto it = std::find_if(events_.begin(), events_.end(), [&](const auto& e) { return e->key == number; });
     if (it == events_.end()) return;
     events_.erase(it);
+    shownUnread_.erase(number);
     d_.page.CallPageScript("DelEvent", std::to_string(number));
 }
 
 void CChatWindowLogic::DropEventsBelow(int bound) {
     auto it = std::find_if(events_.begin(), events_.end(), [&](const auto& e) { return e->key >= bound; });
+    for (auto e = events_.begin(); e != it; ++e) shownUnread_.erase((*e)->key);
     events_.erase(events_.begin(), it);
 }
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,8 @@ private:
     std::vector<std::shared_ptr<CEventObj>> events_;  // ascending by number
     int minSeq_ = 0, maxSeq_ = 0, bound_ = 0;
     std::vector<int> unresolved_;
+    // The unread count the page shows for each event (only changes are sent again).
+    std::unordered_map<int, int> shownUnread_;
     std::string stickerNumber_, stickerName_;
     // Messages waiting for the room to be created, in order; one create request is out.
     std::deque<std::pair<std::string, std::string>> pending_;

@@ -322,6 +322,22 @@ TEST(ChatEvents, UnreadCountsAndReadMarks) {
     f.rooms.FindRoom(1000)->SetMemberReadMark(kOwn, 4);
     f.logic->SendReadMark();
     EXPECT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_READ).size(), 1u);
+    // Counts go to the page only when they change: a new event brings its own and the
+    // one the own mark now covers; the peer's read mark only those it changes.
+    auto shownCounts = [&] {
+        std::vector<std::string> out;
+        for (const auto& c : f.page.CallsOf("SetUnReadCount")) out.push_back(c.args[0] + ":" + c.args[1]);
+        f.page.Clear();
+        return out;
+    };
+    f.page.Clear();
+    f.NewEvent(SUB_CHAT_NEW, 6, "again");
+    EXPECT_EQ(shownCounts(), (std::vector<std::string>{"4:1", "6:2"}));
+    f.rooms.FindRoom(1000)->SetMemberReadMark(5, 6);
+    f.Chat(SUB_CHAT_READ_NOTICE, {});
+    EXPECT_EQ(shownCounts(), (std::vector<std::string>{"2:0", "4:0", "6:1"}));
+    f.Chat(SUB_CHAT_READ_NOTICE, {});
+    EXPECT_EQ(shownCounts(), std::vector<std::string>{});
 
     // Rooms other than "S" and "M" keep no read marks.
     ChatFixture x(2000, "X");
@@ -451,6 +467,123 @@ TEST(ChatEvents, RoomRepliesRefreshAndLeave) {
     EXPECT_EQ(f.host.refreshes, 4);
     f.Room(SUB_ROOM_LEFT, {"1000"});
     EXPECT_EQ(f.host.closed, 1);
+}
+
+
+// ---- the frame's rules ----
+
+TEST(ChatFrame, TitleShorteningAndLayout) {
+    // One unit per character: a title fits below `available` units of width.
+    const auto width = [](const std::string& t) { return static_cast<int>(Utf16Length(t)); };
+    struct Case {
+        const char* title;
+        int available;
+        const char* drawn;
+    } cases[] = {
+        {"다섯글자다", 1, "다섯글자다"},            // 5 units or fewer: never shortened
+        {"일곱글자제목임", 8, "일곱글자제목임"},     // fits whole
+        {"일곱글자제목임", 7, "일곱글자제목..."},    // longest fitting prefix, then "..."
+        {"일곱글자제목임", 2, "일곱글자제목..."},    // not even 6 fit: the 6-unit prefix
+        {"abcde\xF0\x9F\x98\x80xyz", 7, "abcde..."},  // never half of a surrogate pair
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShortenChatTitle(c.title, c.available, width), c.drawn) << c.title;
+    const std::string forty(40, 'x');
+    EXPECT_EQ(ShortenChatTitle(forty, 20, width), std::string(19, 'x') + "...");
+
+    EXPECT_EQ(ChatTitleLayoutFor(true).photoX, 5);
+    EXPECT_EQ(ChatTitleLayoutFor(true).titleX, 60);
+    EXPECT_EQ(ChatTitleLayoutFor(false).photoX, 25);
+    EXPECT_EQ(ChatTitleLayoutFor(false).titleX, 80);
+    EXPECT_EQ(ChatAlphaForSlider(0), 255);
+    EXPECT_EQ(ChatAlphaForSlider(100), 55);
+    EXPECT_EQ(ChatAlphaForSlider(150), 55);
+}
+
+TEST(ChatFrame, StatusIconTable) {
+    struct Case {
+        const char* letter;
+        const char* pc;
+        const char* mobile;
+        bool clearsMobile;
+    } cases[] = {
+        {"O", "ic_status_pc_on.gif", "ic_status_mobile_on.gif", false},
+        {"X", "ic_status_pc_off.gif", "ic_status_mobile_off.gif", false},
+        {"A", "ic_status_pc_empty.gif", "", false},
+        {"B", "ic_status_pc_empty.gif", "", false},
+        {"Y", "", "ic_status_mobile_on.gif", false},
+        {"N", "", "", true},
+        {"Q", "", "", false},
+    };
+    for (const auto& c : cases) {
+        bool cleared = false;
+        EXPECT_EQ(ChatStatusIcon(c.letter, false), c.pc) << c.letter;
+        EXPECT_EQ(ChatStatusIcon(c.letter, true, &cleared), c.mobile) << c.letter;
+        EXPECT_EQ(cleared, c.clearsMobile) << c.letter;
+    }
+}
+
+TEST(ChatFrame, EventMenuHitAndDelete) {
+    struct Case {
+        const char *id, *cls, *text;
+        int kind, number;
+    } cases[] = {
+        {"ev_120", "myTalk", "안녕", kHitTalkEvent, 120},
+        {"ev_121", "", "", kHitTalkEvent, 121},      // no text: delete only
+        {"ev_122", "message", "입장", 0, 0},        // a system message: no menu
+        {"moreChatDiv", "pre_chat", "", 0, 0},
+        {"", "", "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const ChatHit hit = ClassifyChatHit(c.id, c.cls, c.text);
+        EXPECT_EQ(hit.kind, c.kind) << c.id;
+        EXPECT_EQ(hit.eventNumber, c.number) << c.id;
+    }
+    ChatFixture f;
+    f.logic->SetHit(ClassifyChatHit("ev_121", "", ""));
+    f.host.confirm = false;
+    EXPECT_FALSE(f.logic->DeleteHitEvent());
+    f.host.confirm = true;
+    EXPECT_TRUE(f.logic->DeleteHitEvent());
+    ASSERT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_DELETE).size(), 1u);
+    EXPECT_EQ(f.host.Of(CMD_CHAT, SUB_CHAT_DELETE)[0].texts, (std::vector<std::string>{"1000", "121"}));
+    EXPECT_EQ(f.host.messages, (std::vector<std::string>{"해당 대화를 삭제하시겠습니까?", "해당 대화를 삭제하시겠습니까?"}));
+}
+
+// The window's members become referrers: the first refresh subscribes them in one
+// CMD_PRESENCE 31, a second one sends nothing; the window's end unsubscribes in one 34.
+TEST(ChatFrame, RoomInfoAndPresenceSubscriptions) {
+    ChatFixture f(0, "M");
+    f.org.AddUserRecord(UserLine(6, "강하은"), 0, false);
+    CTBuddyManager referrers;
+    CBuddyManager buddies;
+    CChatWindowLogic logic({f.page, f.host, f.org, f.companies, f.rooms, f.favourites, kOwn, true, &referrers, &buddies},
+                           9);
+    logic.SetRoom(0, "M", "5,6,1,77");
+    const ChatRoomView& view = logic.RefreshRoomInfo();
+    EXPECT_EQ(view.title, "정우진, 강하은");  // the own user and unknown 77 left out
+    EXPECT_EQ(view.memberCount, 2);
+    EXPECT_EQ(view.peer, 0);  // a group room has no peer
+    logic.RefreshRoomInfo();
+    auto watch = f.host.Of(CMD_PRESENCE, SUB_PRESENCE_WATCH);
+    ASSERT_EQ(watch.size(), 1u);
+    EXPECT_EQ(watch[0].texts, (std::vector<std::string>{"5", "6", "1", "77"}));
+    logic.ReleasePresence();
+    auto unwatch = f.host.Of(CMD_PRESENCE, SUB_PRESENCE_UNWATCH);
+    ASSERT_EQ(unwatch.size(), 1u);
+    EXPECT_EQ(unwatch[0].texts.size(), 4u);
+
+    // One-to-one: the peer and its photo.
+    ChatFixture one;
+    const ChatRoomView& v = one.logic->RefreshRoomInfo();
+    EXPECT_EQ(v.peer, 5);
+    EXPECT_EQ(v.title, "정우진");
+    EXPECT_EQ(v.peerPhoto, "p5.jpg");
+
+    // The member list: users the store knows, between InitUserList and EndUserList.
+    logic.ShowMemberList();
+    const auto rows = f.page.CallsOf("AddUserListWithAppValue");
+    ASSERT_EQ(rows.size(), 3u);  // 5, 6 and the own user; 77 is unknown
+    EXPECT_EQ(f.page.CallsOf("EndUserList").size(), 1u);
 }
 
 }  // namespace
