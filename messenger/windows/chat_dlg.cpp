@@ -64,16 +64,20 @@ CChatDlg::CChatDlg(COrviAppCore& app, IChatWindowOwner& owner, ChatWindowService
     deps.referrers = &app_.referrers;
     deps.buddies = &app_.buddies;
     logic_ = std::make_unique<CChatWindowLogic>(deps, serial_);
+    // The extras (sticker panel, font, favourites) when the program gives them; without
+    // them the page still gets its font and the favourites are still kept.
     logic_->onPageStart = [this] {
-        if (ChatFontDiffersFromDefault(app_.options.FontFace(), app_.options.FontSize())) ApplyFont();
         if (svc_.extras) svc_.extras->OnPageStart(*this);
+        else if (ChatFontDiffersFromDefault(app_.options.FontFace(), app_.options.FontSize())) ApplyFont();
     };
     logic_->onStickerSent = [this](const std::string& number, const std::string& name) {
-        // The program's favourites are what is saved at exit.
+        if (svc_.extras) {
+            svc_.extras->OnStickerSent(*this, number, name);
+            return;
+        }
         const FavouriteStickers& f = svc_.favourites ? *svc_.favourites : ownFavourites_;
         app_.stickers.favouriteIds = f.numbers;
         app_.stickers.favouriteNames = f.names;
-        if (svc_.extras) svc_.extras->OnStickerSent(*this, number, name);
     };
     titleFont_ = MakeSkinFont("굴림체", 9, true);
 }
@@ -389,7 +393,6 @@ void CChatDlg::SetTransparency(int position) {
 
 void CChatDlg::SendPageKeyEvent(const std::string& key) { browser_.Bridge().CallPageScript("KeyEvent", key); }
 
-void CChatDlg::ApplyFont() { ApplyChatFont(browser_.Bridge(), app_.options.FontFace(), app_.options.FontSize()); }
 
 void CChatDlg::ShowEventMenu(const wxPoint& screen, const std::function<int(bool)>& choose) {
     const PageElementInfo& e = browser_.LastClickElement();

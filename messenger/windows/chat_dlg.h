@@ -118,9 +118,6 @@ public:
     // The find bar (Ctrl+F) and one search of the page.
     void ShowFind();
     bool FindInPage(const std::string& text, bool backwards = false);
-    // The page's font from the options FontFace and FontSize (the options dialog's
-    // change, and the page start when they differ from the page's default).
-    void ApplyFont() override;
     // The text-measure seam of the title band.
     int MeasureTitle(const std::string& text) const;
     // Title band redraw (title, icons, photo).
