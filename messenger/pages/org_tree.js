@@ -4,6 +4,21 @@
 var g_deptArr = [];
 var g_orgTree = null;
 
+// Where each department seq first stands in g_deptArr; rebuilt whenever the array is
+// not the one it was made for.
+var g_deptPos = null, g_deptPosArr = null, g_deptPosLen = -1;
+
+function deptPositions() {
+  if (g_deptPosArr !== g_deptArr || g_deptPosLen !== g_deptArr.length) {
+    g_deptPos = new Map();
+    for (var i = 0; i < g_deptArr.length; i++)
+      if (!g_deptPos.has(g_deptArr[i].seq)) g_deptPos.set(g_deptArr[i].seq, i);
+    g_deptPosArr = g_deptArr;
+    g_deptPosLen = g_deptArr.length;
+  }
+  return g_deptPos;
+}
+
 function InitDeptListInfo() {
   g_deptArr = [];
   g_orgTree = null;
@@ -15,28 +30,44 @@ function InitDeptListInfo() {
 function AddDeptObjWithAppValue(deptSeq) {
   var dept = { seq: String(deptSeq), name: getAppValue(2), comp: getAppValue(3), type: getAppValue(4),
     headSeq: getAppValue(5), parent: getAppValue(6), order: getAppValue(7), depth: getAppValue(8), active: true };
-  for (var i = 0; i < g_deptArr.length; i++)
-    if (g_deptArr[i].seq === dept.seq) { g_deptArr[i] = dept; return; }
+  var pos = deptPositions(), i = pos.get(dept.seq);
+  if (i !== undefined) { g_deptArr[i] = dept; return; }
+  pos.set(dept.seq, g_deptArr.length);
   g_deptArr.push(dept);
+  g_deptPosLen = g_deptArr.length;
 }
 
 function findDept(seq) {
-  for (var i = 0; i < g_deptArr.length; i++) if (g_deptArr[i].seq === String(seq)) return g_deptArr[i];
-  return null;
+  var i = deptPositions().get(String(seq));
+  return i === undefined ? null : g_deptArr[i];
 }
 
-function addDeptToTree(tree, dept, parentSeq) {
-  if (!dept || !dept.seq || dept.seq === "0" || !findDept(dept.seq) || tree.findNode(dept.seq)) return;
+// The departments under each parent seq, in array order (one pass over the array).
+function deptChildren() {
+  var kids = new Map();
+  for (var i = 0; i < g_deptArr.length; i++) {
+    var d = g_deptArr[i], list = kids.get(d.parent);
+    if (!list) kids.set(d.parent, (list = []));
+    list.push(d);
+  }
+  return kids;
+}
+
+// index (optional): the children map and the seqs already in the tree, kept over one build.
+function addDeptToTree(tree, dept, parentSeq, index) {
+  if (!index) index = { kids: deptChildren(), added: null };
+  if (!dept || !dept.seq || dept.seq === "0" || !findDept(dept.seq)) return;
+  if (index.added ? index.added.has(dept.seq) : tree.findNode(dept.seq)) return;
   tree.add(dept.seq, parentSeq, dept.name, function () { RequestSelectOrgDept(dept.seq); });
-  var kids = [];
-  for (var i = 0; i < g_deptArr.length; i++)
-    if (g_deptArr[i].parent === dept.seq && g_deptArr[i].seq !== dept.seq) kids.push(g_deptArr[i]);
+  if (index.added) index.added.add(dept.seq);
+  var kids = [], under = index.kids.get(dept.seq) || [];
+  for (var i = 0; i < under.length; i++) if (under[i].seq !== dept.seq) kids.push(under[i]);
   kids.sort(function (a, b) {
     var oa = Number(a.order) || 0, ob = Number(b.order) || 0;
     if (oa !== ob) return oa - ob;
     return a.name < b.name ? -1 : (a.name > b.name ? 1 : 0);
   });
-  for (var k = 0; k < kids.length; k++) addDeptToTree(tree, kids[k], dept.seq);
+  for (var k = 0; k < kids.length; k++) addDeptToTree(tree, kids[k], dept.seq, index);
 }
 
 function FinalDeptListInfo() {
@@ -54,7 +85,7 @@ function FinalDeptListInfo() {
   d.icon.joinBottom = t + "joinbottom.gif"; d.icon.plus = t + "plus.gif"; d.icon.plusBottom = t + "plusbottom.gif";
   d.icon.minus = t + "minus.gif"; d.icon.minusBottom = t + "minusbottom.gif"; d.icon.nlPlus = t + "nolines_plus.gif";
   d.icon.nlMinus = t + "nolines_minus.gif";
-  addDeptToTree(d, root, -1);
+  addDeptToTree(d, root, -1, { kids: deptChildren(), added: new Set() });
   g_orgTree = d;
   var el = document.getElementById("orgTree");
   if (el) { purge(el); el.innerHTML = d.toString(); }

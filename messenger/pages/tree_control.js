@@ -53,18 +53,26 @@ dTree.prototype.findNodeNum = function (id) {
 };
 
 dTree.prototype.toString = function () {
+  // The node indices under each parent id, in node order, for this drawing.
+  this._kids = new Map();
+  for (var n = 0; n < this.aNodes.length; n++) {
+    var key = String(this.aNodes[n].pid), list = this._kids.get(key);
+    if (!list) this._kids.set(key, (list = []));
+    list.push(n);
+  }
   var str = "<div class=\"dtree\">\n";
   str += this.addNode(this.root);
   str += "</div>";
+  this._kids = null;
   if (!this.selectedFound) this.selectedNode = null;
   this.completed = true;
   return str;
 };
 
 dTree.prototype.addNode = function (pNode) {
-  var str = "";
-  for (var n = 0; n < this.aNodes.length; n++) {
-    var cn = this.aNodes[n];
+  var str = "", kids = this._kids ? this._kids.get(String(pNode.id)) || [] : null;
+  for (var k = 0, count = kids ? kids.length : this.aNodes.length; k < count; k++) {
+    var n = kids ? kids[k] : k, cn = this.aNodes[n];
     if (String(cn.pid) !== String(pNode.id)) continue;
     cn._p = pNode;
     cn._ai = n;
@@ -129,6 +137,12 @@ dTree.prototype.toggleIcon = function (node) {
 
 // Children and last-sibling flags of a node.
 dTree.prototype.setCS = function (node) {
+  if (this._kids) {
+    var own = this._kids.get(String(node.id)), sibs = this._kids.get(String(node.pid));
+    if (own && own.length) node._hc = true;
+    if (sibs && this.aNodes[sibs[sibs.length - 1]].id === node.id) node._ls = true;
+    return;
+  }
   var lastId;
   for (var n = 0; n < this.aNodes.length; n++) {
     if (String(this.aNodes[n].pid) === String(node.id)) node._hc = true;
