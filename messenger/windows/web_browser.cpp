@@ -168,6 +168,15 @@ gboolean OnNativeMotion(GtkWidget*, GdkEventMotion* ev, gpointer self) {
     return FALSE;  // the page sees the move too
 }
 
+void OnNativeScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+    JSCValue* value = result ? webkit_javascript_result_get_js_value(result) : nullptr;
+    if (!value || !jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    const std::string message = text ? text : "";
+    g_free(text);
+    static_cast<CWebBrowser2*>(self)->OnScriptMessage(message);
+}
+
 gboolean OnNativeContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
     return TRUE;  // the browser's own menu is never shown
 }
@@ -229,17 +238,22 @@ bool CWebBrowser2::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
     if (!view_) return false;
     view_->EnableContextMenu(false);
     view_->EnableHistory(false);
-    view_->AddScriptMessageHandler(kMessageHandler);
     view_->Bind(wxEVT_WEBVIEW_NAVIGATING, &CWebBrowser2::OnNavigating, this);
     view_->Bind(wxEVT_WEBVIEW_LOADED, &CWebBrowser2::OnLoaded, this);
     view_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CWebBrowser2::OnNewWindow, this);
-    view_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CWebBrowser2::OnScriptMessage, this);
     view_->Bind(wxEVT_DESTROY, &CWebBrowser2::OnViewDestroyed, this);
     if (auto* native = static_cast<WebKitWebView*>(view_->GetNativeBackend())) {
+        WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(native);
         WebKitUserScript* guard = webkit_user_script_new(kNoNewWindowsScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(native), guard);
+        webkit_user_content_manager_add_script(manager, guard);
         webkit_user_script_unref(guard);
+        // The pages' messages come straight from WebKit: the toolkit's own registration
+        // runs a script and waits for it, i.e. for the web process to start, before the
+        // first page may even begin to load.
+        webkit_user_content_manager_register_script_message_handler(manager, kMessageHandler);
+        g_signal_connect(manager, (std::string("script-message-received::") + kMessageHandler).c_str(),
+                         G_CALLBACK(OnNativeScriptMessage), this);
         g_signal_connect(native, "key-press-event", G_CALLBACK(OnNativeKeyPress), this);
         g_signal_connect(native, "context-menu", G_CALLBACK(OnNativeContextMenu), this);
         g_signal_connect(native, "motion-notify-event", G_CALLBACK(OnNativeMotion), this);
@@ -283,16 +297,17 @@ void CWebBrowser2::ShowScriptDialogLater(WebKitScriptDialog* dialog) {
 
 namespace {
 
-// The toolkit connects its script-message handler to the view's content manager, which the
-// web process can still signal after the view is gone: unregister our handler name and cut
-// every handler the view left there before the view goes.
-void DropScriptMessageHandlers(wxWebView* view) {
+// The message handler sits on the view's content manager, which the web process can still
+// signal after the view is gone: unregister our handler name and cut every handler the
+// browser (or the toolkit, for the view) left there before the view goes.
+void DropScriptMessageHandlers(wxWebView* view, CWebBrowser2* browser) {
     auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend());
     if (!native) return;
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(native);
     if (!manager) return;
     webkit_user_content_manager_unregister_script_message_handler(manager, kMessageHandler);
     g_signal_handlers_disconnect_matched(manager, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, view);
+    g_signal_handlers_disconnect_matched(manager, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, browser);
 }
 
 }  // namespace
@@ -307,11 +322,10 @@ void CWebBrowser2::DetachView() {
     loaded_ = false;
     if (auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend()))
         g_signal_handlers_disconnect_by_data(native, this);
-    DropScriptMessageHandlers(view);
+    DropScriptMessageHandlers(view, this);
     view->Unbind(wxEVT_WEBVIEW_NAVIGATING, &CWebBrowser2::OnNavigating, this);
     view->Unbind(wxEVT_WEBVIEW_LOADED, &CWebBrowser2::OnLoaded, this);
     view->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &CWebBrowser2::OnNewWindow, this);
-    view->Unbind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CWebBrowser2::OnScriptMessage, this);
     view->Unbind(wxEVT_DESTROY, &CWebBrowser2::OnViewDestroyed, this);
     const bool out = bridge_->BatchesOut();
     bridge_->ResetQueue();
@@ -401,7 +415,7 @@ void CWebBrowser2::OnViewDestroyed(wxWindowDestroyEvent& e) {
     if (e.GetEventObject() == view_) {
         if (auto* native = static_cast<WebKitWebView*>(view_->GetNativeBackend()))
             g_signal_handlers_disconnect_by_data(native, this);
-        DropScriptMessageHandlers(view_);
+        DropScriptMessageHandlers(view_, this);
         view_ = nullptr;
         loaded_ = false;
     }
@@ -479,11 +493,9 @@ void CWebBrowser2::OnNewWindow(wxWebViewEvent& e) {
     if (OpensExternally(url) && ExternalOpener()) ExternalOpener()(url);
 }
 
-void CWebBrowser2::OnScriptMessage(wxWebViewEvent& e) {
-    // (wx leaves the handler's name empty here; the token is what counts.)
-    if (!e.GetMessageHandler().empty() && e.GetMessageHandler() != kMessageHandler) return;
+void CWebBrowser2::OnScriptMessage(const std::string& message) {
     std::string url;
-    if (!AcceptPageMessage(token_, ToUtf8(e.GetString()), url)) return;  // not from this page
+    if (!AcceptPageMessage(token_, message, url)) return;  // not from this page
     if (url.rfind(kOpenPrefix, 0) == 0) {
         const std::string target = url.substr(std::string(kOpenPrefix).size());
         if (OpensExternally(target) && ExternalOpener()) ExternalOpener()(target);

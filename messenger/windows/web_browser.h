@@ -129,13 +129,14 @@ public:
     bool HandleKey(int keyCode, bool alt);
     // The pointer path: a move to the view's client point.
     void HandleMouseMove(int x, int y);
+    // A message the page posted to the program (the token, then the command URL).
+    void OnScriptMessage(const std::string& message);
 
 private:
     friend class CWebPageBridge;
     void OnNavigating(wxWebViewEvent& e);
     void OnLoaded(wxWebViewEvent& e);
     void OnNewWindow(wxWebViewEvent& e);
-    void OnScriptMessage(wxWebViewEvent& e);
     void ShowScriptDialogLater(_WebKitScriptDialog* dialog);
     void OnViewDestroyed(wxWindowDestroyEvent& e);
     void HandleClick(const std::string& payload);
