@@ -160,6 +160,9 @@ void COrviDlg::DestroyMainWindow() {
 }
 
 LRESULT COrviDlg::OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
+    // Once ended the window waits only for its deletion: messages still posted to it (a
+    // softphone record, a timer) find no session behind it.
+    if (destroyed_) return 0;
     switch (message) {
         case WM_APP_NOTICE:
             if (wParam == NOTICE_PACKET && lParam) {
@@ -241,7 +244,9 @@ void COrviDlg::StartTimer(int id, int ms) {
     auto& t = timers_[id];
     if (!t) {
         t = std::make_unique<wxTimer>();
-        t->Bind(wxEVT_TIMER, [this, id](wxTimerEvent&) { logic_->OnTimer(id); });
+        t->Bind(wxEVT_TIMER, [this, id](wxTimerEvent&) {
+            if (!destroyed_) logic_->OnTimer(id);  // an event queued before the end
+        });
     }
     t->Start(ms);
 }
