@@ -16,6 +16,7 @@
 #include "messenger/standin_windows.h"
 #include "messenger/windows/orvi_dlg.h"
 #include "messenger/windows/web_browser.h"
+#include "messenger/windows/window_registry.h"
 #include "platform/message_box.h"
 #include "platform/window_link.h"
 #include "platform/worker.h"
@@ -125,10 +126,24 @@ TEST(MainWindowGui, SignsInToAFilledPageThatFollowsTheServer) {
     controller->OnOpen();
     EXPECT_TRUE(main->IsShown());
 
-    // Destruction saves the rectangle once and gives up the window's name.
+    // Destruction with three chat windows open closes them all, saves the rectangle once
+    // and gives up the window's name.
+    std::vector<std::uint32_t> chatSerials;
+    app->rooms.Rooms().ForEach([&](const std::shared_ptr<CRoomObj>& r) {
+        if (chatSerials.size() >= 3) return;
+        if (IChatWindow* chat = main->Logic().CreateRoomR(std::to_string(r->GetRoomId())))
+            chatSerials.push_back(chat->Serial());
+    });
+    ASSERT_EQ(chatSerials.size(), 3u);
+    EXPECT_EQ(main->Logic().ChatWindows().size(), 3u);
+    for (std::uint32_t serial : chatSerials) EXPECT_TRUE(FindLiveWindow(serial).IsWindow());
+    PumpFor(200);
     main->DestroyMainWindow();
     windows.DestroyMainWindow();
     EXPECT_EQ(main->RectSaves(), 1);
+    EXPECT_TRUE(main->Logic().ChatWindows().empty());
+    PumpFor(100);
+    for (std::uint32_t serial : chatSerials) EXPECT_FALSE(FindLiveWindow(serial).IsWindow());
     EXPECT_FALSE(FindLinkWindow(kMainWindowClass, kMainWindowTitle));
     EXPECT_GT(ReadRegDword(kRegMainRect, "rect_right", -1), 0);
 
