@@ -8,6 +8,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "messenger/core/app/app_env.h"
 #include "messenger/core/app/orvi_app_core.h"
 #include "messenger/ui/button_d.h"
@@ -22,12 +24,20 @@ COptSub2Dlg::COptSub2Dlg(wxWindow* parent, const SettingsContext& context) : COp
     COrviAppCore& app = *context.app;
     popupBox_ = new wxCheckBox(this, IDC_OPT2_POPUP, U8("알림창 노출"), DluRect(17, 23, 80, 10).GetPosition());
     soundBox_ = new wxCheckBox(this, IDC_OPT2_SOUND, U8("소리 알람"), DluRect(107, 23, 80, 10).GetPosition());
-    new wxStaticText(this, wxID_STATIC, U8("노출 시간"), DluRect(17, 69, 30, 8).GetPosition());
-    seconds_ = new wxChoice(this, IDC_OPT2_SECONDS, DluRect(48, 66, 30, 12).GetPosition(), wxDefaultSize);
+    // The display-time row: label, box and "초" at their places, each moved right only as
+    // far as the one before it needs, so that the box never covers a text.
+    auto* secondsLabel = new wxStaticText(this, wxID_STATIC, U8("노출 시간"), DluRect(17, 69, 30, 8).GetPosition());
+    wxPoint at = DluRect(48, 66, 30, 12).GetPosition();
+    at.x = std::max(at.x, secondsLabel->GetRect().GetRight() + 5);
+    seconds_ = new wxChoice(this, IDC_OPT2_SECONDS, at, wxDefaultSize);
     for (const char* item : {"5", "10", "15", "20"}) seconds_->Append(item);
-    new wxStaticText(this, wxID_STATIC, U8("초"), DluRect(81, 69, 10, 8).GetPosition());
-    holdBox_ = new wxCheckBox(this, IDC_OPT2_HOLD_MOBILE, "", DluRect(17, 114, 200, 10).GetPosition());
-    holdBox_->SetLabel(U8("PC 버전 이용시 모바일 알림 받지 않음"));
+    seconds_->SetSize(seconds_->GetBestSize());
+    at = DluRect(81, 69, 10, 8).GetPosition();
+    at.x = std::max(at.x, seconds_->GetRect().GetRight() + 5);
+    new wxStaticText(this, wxID_STATIC, U8("초"), at);
+    // Created with its text, so that the box is as wide as the text.
+    holdBox_ = new wxCheckBox(this, IDC_OPT2_HOLD_MOBILE, U8("PC 버전 이용시 모바일 알림 받지 않음"),
+                              DluRect(17, 114, 200, 10).GetPosition());
     new wxStaticText(this, wxID_STATIC, U8("(10분 이상 PC를 사용하지 않는 경우, 다시 알림 받음)"),
                      DluRect(25, 127, 220, 8).GetPosition());
 
@@ -94,9 +104,13 @@ COptSub3Dlg::COptSub3Dlg(wxWindow* parent, const SettingsContext& context)
                            DluRect(37, 38, 55, 12).GetSize());
     for (int s = 12; s <= 18; ++s) size_->Append(std::to_string(s));
     reset_ = PageButton(this, IDC_OPT3_RESET, "초기화", DluRect(111, 37, 33, 13));
-    new wxStaticText(this, wxID_STATIC, U8("다운로드 폴더"), DluRect(17, 93, 50, 8).GetPosition());
-    folderEdit_ = new wxTextCtrl(this, IDC_OPT3_FOLDER, "", DluRect(69, 90, 160, 13).GetPosition(),
-                                 DluRect(69, 90, 160, 13).GetSize(), wxTE_READONLY);
+    auto* folderLabel = new wxStaticText(this, wxID_STATIC, U8("다운로드 폴더"), DluRect(17, 93, 50, 8).GetPosition());
+    // The folder edit starts after its label and still ends before the change button.
+    wxRect folderBox = DluRect(69, 90, 160, 13);
+    const int shift = std::max(0, folderLabel->GetRect().GetRight() + 5 - folderBox.x);
+    folderBox.x += shift;
+    folderBox.width -= shift;
+    folderEdit_ = new wxTextCtrl(this, IDC_OPT3_FOLDER, "", folderBox.GetPosition(), folderBox.GetSize(), wxTE_READONLY);
     change_ = PageButton(this, IDC_OPT3_CHANGE, "변경", DluRect(232, 89, 33, 13));
 
     const std::vector<std::string> faces = EnumerateFontFaces();

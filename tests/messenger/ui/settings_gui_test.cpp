@@ -13,6 +13,7 @@
 #include <wx/combobox.h>
 #include <wx/app.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <cstdlib>
@@ -319,6 +320,31 @@ TEST_F(SettingsGui, ScreenshotsOfTheFourPages) {
         ASSERT_TRUE(shot.IsOk());
         EXPECT_TRUE(SameColour(shot, 5, 5, 242, 242, 242));  // the band
         SaveScreenshot(shot, names[i]);
+    }
+    dlg->OnCancel();
+}
+
+// Every text of the alert and chat pages shows whole: no control covers another, and each
+// label or check box is as wide as its text.
+TEST_F(SettingsGui, TheAlertAndChatPagesShowEveryTextWhole) {
+    auto dlg = OpenOptions();
+    for (int i : {1, 2}) {
+        dlg->ShowPage(i);
+        PumpFor(50);
+        wxWindow* page = i == 1 ? static_cast<wxWindow*>(dlg->Page2()) : static_cast<wxWindow*>(dlg->Page3());
+        std::vector<wxWindow*> shown;
+        for (wxWindow* child : page->GetChildren())
+            if (child->IsShown()) shown.push_back(child);
+        ASSERT_GE(shown.size(), 6u);
+        for (std::size_t a = 0; a < shown.size(); ++a) {
+            const wxString label = shown[a]->GetLabel();
+            if (!label.empty() && (wxDynamicCast(shown[a], wxStaticText) || wxDynamicCast(shown[a], wxCheckBox)))
+                EXPECT_GE(shown[a]->GetSize().x, shown[a]->GetBestSize().x) << label.utf8_string();
+            for (std::size_t b = a + 1; b < shown.size(); ++b)
+                EXPECT_FALSE(shown[a]->GetRect().Intersects(shown[b]->GetRect()))
+                    << "page " << i << ": " << shown[a]->GetLabel().utf8_string() << " / "
+                    << shown[b]->GetLabel().utf8_string();
+        }
     }
     dlg->OnCancel();
 }
