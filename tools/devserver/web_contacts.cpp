@@ -121,7 +121,7 @@ Book& BookOf(const DevContext& ctx, int user) {
         c.name = u.name;
         c.tag = u.grade;
         c.numbers[0] = "M" + u.mobile;
-        c.numbers[1] = "O" + u.ext;
+        c.numbers[1] = "C" + u.ext;
         c.email = u.email;
         c.memo = n == 0 ? "분기 회의 담당" : "";
         book.contacts.push_back(c);
@@ -131,7 +131,7 @@ Book& BookOf(const DevContext& ctx, int user) {
     outside.seq = std::to_string(book.nextSeq++);
     outside.name = "한결 인테리어";
     outside.tag = "거래처";
-    outside.numbers[0] = "O02-555-0147";
+    outside.numbers[0] = "C02-555-0147";
     outside.numbers[1] = "F02-555-0148";
     book.contacts.push_back(outside);
 

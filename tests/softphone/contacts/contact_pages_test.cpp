@@ -353,7 +353,7 @@ TEST_F(ContactPagesTest, NumberMenuCallsReachTheMessenger) {
     const ContactValues own = c->RowValues(0);
     choose = 1301;
     c->OnListClick(0, 5);
-    EXPECT_EQ(shownItems, 2);  // "M…" and "O…" (an unknown letter counts as mobile)
+    EXPECT_EQ(shownItems, 2);  // "M…" and "C…"
     VOICE_LINK_DATA m = WaitDialled(1);
     std::string expected = own.numbers[0].substr(1);
     expected.erase(std::remove(expected.begin(), expected.end(), '-'), expected.end());

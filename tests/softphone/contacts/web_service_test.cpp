@@ -163,6 +163,10 @@ TEST_F(WebServiceTest, DemoBookAndHistoryForAKnownIdentity) {
     const auto contacts = ReadContactList(r.root);
     ASSERT_GE(contacts.size(), 2u);
     EXPECT_FALSE(contacts[0].name.empty());
+    // Every stored number carries one of the type letters the pages know.
+    for (const auto& c : contacts)
+        for (const auto& n : c.numbers)
+            if (!n.empty()) EXPECT_NE(std::string("MLCHF").find(n[0]), std::string::npos) << c.name << ": " << n;
 
     r = CheckReply(svc.RequestCallHistory());
     ASSERT_TRUE(r.Ok());
