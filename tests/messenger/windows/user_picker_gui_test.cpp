@@ -53,6 +53,8 @@ TEST(UserPickerGui, SearchReplyReachesThePickerAndTheChoiceComesBack) {
         const std::string rows = "document.querySelectorAll('#searchResult [id^=search_userInfo_]').length";
         // The buddies first.
         ASSERT_TRUE(PumpUntil([&] { return JsonInt(page, rows) > 0; }, 20000));
+        // The confirm and cancel buttons lie inside the dialog's page, not below its edge.
+        EXPECT_EQ(JsonInt(page, "btnOK.getBoundingClientRect().bottom <= window.innerHeight ? 1 : 0"), 1);
         // The department word finds 최수아 (4) of 모바일개발팀, no buddy of the demo account.
         // Commands go out from queued calls, as from the user's clicks (never from inside a
         // synchronous read, which the command's own reads would nest in).
