@@ -1,9 +1,11 @@
-// The web service's reply check, JSON text reader and record readers on arbitrary bytes.
+// The web service's reply check, JSON text reader, record readers and the picture upload's
+// reply reader on arbitrary bytes.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "softphone/contacts/profile_upload.h"
 #include "softphone/contacts/web_service.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,5 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)JsonText(r.root, "ProfileSubDir");
     }
     (void)PictureFileName(std::string(bytes));
+    const UploadOutcome upload = ReadUploadReply(bytes);
+    if (upload.ok && !upload.message.empty()) __builtin_trap();  // a success says nothing
     return 0;
 }

@@ -18,6 +18,8 @@
 #include "shared/voice_link.h"
 #include "softphone/app/address_dlg.h"
 #include "softphone/app/detail_addr_dlg.h"
+#include "softphone/app/organization_dlg.h"
+#include "softphone/app/voice_dlg.h"
 #include "softphone/app/upload_profile.h"
 #include "softphone/core/voice_app.h"
 #include "tests/softphone/child_process.h"
@@ -506,6 +508,60 @@ TEST_F(ContactDialogsTest, CardDeleteAsksAndWaitsForTheServer) {
     PumpFor(30);
     EXPECT_EQ(Reports(EVT_CONTACT_CARD, 1), 1u);
     EXPECT_EQ(SentKinds(), "V");
+}
+
+
+TEST_F(ContactDialogsTest, TheContactsPageOpensTheRealWindowsAndRefreshesAfterThem) {
+    const VoicePageFactories savedFactories = PageFactories();
+    const ContactDialogMakers savedMakers = ContactDialogs();
+    InstallContactPages();
+    InstallContactDialogs();
+    theApp.m_strUserSeq.clear();
+    theApp.m_strToken.clear();  // the messenger hands them over
+    auto* main = new CORVIVoiceDlg(nullptr);
+    main->Show();
+    ASSERT_TRUE(PumpUntil([] { return theApp.m_strToken == "700001"; }, 5000));
+    auto* c = dynamic_cast<COrganizationDlg*>(main->ContactsPage());
+    ASSERT_TRUE(c);
+    c->OnSearchTypeChange(contacts::kModeOwn);
+    const int rows = c->List()->GetItemCount();
+    ASSERT_GT(rows, 0);
+    const ContactValues first = c->RowValues(0);
+
+    // A row opens the card; its edit command opens the edit dialog with the row's values.
+    c->OnListClick(0, 2);
+    auto* card = dynamic_cast<CDetailAddrDlg*>(c->OpenCard());
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->IsShown());
+    card->SetMenuChooser([](wxMenu&, const wxPoint&) { return kCardMenuEdit; });
+    card->ShowCardMenu(wxPoint(270, 100));
+    ASSERT_TRUE(PumpUntil([&] { return c->OpenEditDialogWindow() && !c->OpenCard(); }, 3000));
+    auto* edit = dynamic_cast<CAddressEdit*>(c->OpenEditDialogWindow());
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->NameBox()->GetValue().ToStdString(wxConvUTF8), first.name);
+    edit->TagBox()->ChangeValue(wxString::FromUTF8(u8"새 태그"));
+    Click(edit->ButtonById(IDC_ADDR_SAVE));
+    ASSERT_TRUE(PumpUntil([&] { return !c->OpenEditDialogWindow(); }, 3000));  // the page deleted it
+    bool found = false;
+    for (int i = 0; i < c->List()->GetItemCount(); ++i)
+        if (c->RowValues(i).contactSeq == first.contactSeq) found = c->RowValues(i).tag == u8"새 태그";
+    EXPECT_TRUE(found);
+
+    // The add button opens the add dialog; a save adds a row.
+    c->OnAddContact();
+    auto* add = dynamic_cast<CAddressAdd*>(c->OpenAddDialog());
+    ASSERT_TRUE(add);
+    add->NameBox()->ChangeValue(wxString::FromUTF8(u8"새 사람"));
+    Type(add->NumberBox(1), "01077778888");
+    Click(add->ButtonById(IDC_ADDR_SAVE));
+    ASSERT_TRUE(PumpUntil([&] { return !c->OpenAddDialog(); }, 3000));
+    EXPECT_EQ(c->List()->GetItemCount(), rows + 1);
+    EXPECT_TRUE(PumpUntil([&] { return SentKinds() == "VV"; }, 3000)) << SentKinds();
+
+    main->Destroy();
+    PumpFor(30);
+    PageFactories() = savedFactories;
+    ContactDialogs() = savedMakers;
 }
 
 }  // namespace
