@@ -657,7 +657,9 @@ void CORVIVoiceDlg::EndMainWindow(int result) {
     result_ = result;
     if (incoming_) incoming_->Hide();
     Hide();
-    if (loop_) loop_->Exit(result);
+    // A box's own loop may be running above ours (the window closed while a box was open):
+    // ours then ends when that one has.
+    if (loop_) loop_->ScheduleExit(result);
 }
 
 // ---- the program's run ----

@@ -6,6 +6,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
+#include <wx/app.h>
 #include <wx/image.h>
 
 #include <algorithm>
@@ -485,6 +486,28 @@ TEST_F(SoftphoneWindowTest, MenuEnterEscAndAutoHide) {
 
 int g_failedAsserts = 0;
 void CountAssert(const wxString&, int, const wxString&, const wxString&, const wxString&) { ++g_failedAsserts; }
+
+// The messenger closes the softphone while one of its boxes is open: the main window's loop
+// ends once the box's loop has, without touching a loop that is not running.
+TEST_F(SoftphoneWindowTest, AWindowEndedUnderAnOpenBoxEndsItsLoopAfterTheBox) {
+    Open();
+    g_failedAsserts = 0;
+    wxAssertHandler_t previous = wxSetAssertHandler(CountAssert);
+    bool boxEnded = false;
+    wxTheApp->CallAfter([&] {
+        wxGUIEventLoop box;  // what a modal box runs
+        wxTheApp->CallAfter([&] {
+            dlg->OnWindowMessage(WM_CLOSE, 0, 0);
+            box.Exit(0);
+        });
+        box.Run();
+        boxEnded = true;
+    });
+    EXPECT_EQ(dlg->RunModal(), wxID_CANCEL);
+    wxSetAssertHandler(previous);
+    EXPECT_TRUE(boxEnded);
+    EXPECT_EQ(g_failedAsserts, 0);
+}
 
 TEST_F(SoftphoneWindowTest, MenusHoldIdsTheToolkitAcceptsAndMapBackToTheirCommands) {
     Open();
