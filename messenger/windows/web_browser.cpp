@@ -413,9 +413,14 @@ void CWebBrowser2::ParkUntilCallsReturn(wxWebView* view) {
 
 void CWebBrowser2::OnViewDestroyed(wxWindowDestroyEvent& e) {
     if (e.GetEventObject() == view_) {
+        // The view goes before this host (its window went first): nothing it still reports
+        // while it is taken down (a load it stops, a navigation) reaches the host's owner.
         if (auto* native = static_cast<WebKitWebView*>(view_->GetNativeBackend()))
             g_signal_handlers_disconnect_by_data(native, this);
         DropScriptMessageHandlers(view_, this);
+        view_->Unbind(wxEVT_WEBVIEW_NAVIGATING, &CWebBrowser2::OnNavigating, this);
+        view_->Unbind(wxEVT_WEBVIEW_LOADED, &CWebBrowser2::OnLoaded, this);
+        view_->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &CWebBrowser2::OnNewWindow, this);
         view_ = nullptr;
         loaded_ = false;
     }
@@ -463,6 +468,7 @@ void CWebBrowser2::OnNavigating(wxWebViewEvent& e) {
 }
 
 void CWebBrowser2::OnLoaded(wxWebViewEvent& e) {
+    if (!view_ || e.GetEventObject() != view_) return;  // a view being taken down
     const std::string url = ToUtf8(e.GetURL());
     if (!StartsWithNoCase(url, std::string("res://") + kResourceHost + "/")) {
         loaded_ = false;
