@@ -513,8 +513,10 @@ void CWebBrowser2::OnScriptMessage(const std::string& message) {
     }
     CStringArray pieces;
     if (!ParseToAppUrl(url, pieces) || pieces.empty()) return;
+    // Run after the handler returns, and only while the page is still this window's: a
+    // view that was let go meanwhile (destroyed or parked) carries no commands.
     CallAfter([this, pieces] {
-        if (onCommand_) onCommand_(pieces);
+        if (onCommand_ && view_) onCommand_(pieces);
     });
 }
 
