@@ -70,6 +70,14 @@ CChatDlg::CChatDlg(COrviAppCore& app, IChatWindowOwner& owner, ChatWindowService
         if (svc_.extras) svc_.extras->OnPageStart(*this);
         else if (ChatFontDiffersFromDefault(app_.options.FontFace(), app_.options.FontSize())) ApplyFont();
     };
+    logic_->scrollToBottomLater = [this] {
+        if (scrollPending_) return;
+        scrollPending_ = true;
+        CallAfter([this] {
+            scrollPending_ = false;
+            if (!tornDown_) browser_.Bridge().CallPageScript("ScrollBottom", "0");
+        });
+    };
     logic_->onStickerSent = [this](const std::string& number, const std::string& name) {
         if (svc_.extras) {
             svc_.extras->OnStickerSent(*this, number, name);

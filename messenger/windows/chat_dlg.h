@@ -193,6 +193,7 @@ private:
     int alpha_ = 255;
     int flashes_ = 0;
     bool flashing_ = false;
+    bool scrollPending_ = false;
     std::string pc_, mobile_;  // the presence letters drawn
     wxBitmap pcIcon_, mobileIcon_, divider_;
     CImage photo_;

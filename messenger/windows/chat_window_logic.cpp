@@ -280,7 +280,8 @@ void CChatWindowLogic::OnChatReply(CNvPacket& p) {
             auto* raw = ev.get();
             if (!InsertEvent(std::move(ev))) return;
             AddEventToPage(*raw, true);
-            d_.page.CallPageScript("ScrollBottom", "0");
+            if (scrollToBottomLater) scrollToBottomLater();
+            else d_.page.CallPageScript("ScrollBottom", "0");
             RefreshUnreadCounts();
             SendReadMark();
             if (p.SubCode() == SUB_CHAT_NEW) d_.host.ShowOrFlash(false);

@@ -197,6 +197,9 @@ public:
     // The window's file transfers: their page commands, file events' upload rows and
     // download marks (docs/transfers.md). May be null.
     IChatTransfers* transfers = nullptr;
+    // A new event's scroll to the bottom: when set, the window runs it once after a burst
+    // of new events (each scroll lays the page out); else page script ScrollBottom "0" now.
+    std::function<void()> scrollToBottomLater;
     // The page start, after setInfo (the sticker panel, the font).
     std::function<void()> onPageStart;
     // A sticker went out (number, name); the favourites have moved already.

@@ -56,6 +56,11 @@ TEST(ChatWindowGui, ShowsPagesBackSendsAndRefusesInReceiveOnlyRooms) {
     EXPECT_TRUE(chat->Input()->GetValue().empty());
     EXPECT_TRUE(PumpUntil([&] { return PageJsonText(page, kLastText) == "<b>배포</b> 완료했습니다"; }, 10000))
         << PageJsonText(page, kLastText);
+    // The new event's scroll to the bottom comes once the burst is in.
+    EXPECT_TRUE(PumpUntil([&] {
+        return PageJsonInt(page, "(function(){var a=document.getElementById('autoHeight');"
+                                 "return a.scrollHeight-a.scrollTop-a.clientHeight<=2?1:0;})()") == 1;
+    }, 10000));
     EXPECT_EQ(PageJsonInt(page, kRows), 101);
     chat->SetSize(chat->GetSize() + wxSize(0, 1));
     EXPECT_TRUE(SaveViewScreenshot(chat->Browser().GetView(), "chat_window"));

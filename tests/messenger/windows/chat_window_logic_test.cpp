@@ -268,6 +268,7 @@ TEST(ChatEvents, NewEventsEscapingDuplicatesAndDeletion) {
     EXPECT_EQ(f.page.appValues[1], "정우진");
     EXPECT_EQ(f.page.appValues[5], "바르토");
     EXPECT_EQ(f.host.flashes, (std::vector<bool>{false}));
+    EXPECT_EQ(f.page.CallsOf("ScrollBottom").size(), 1u);
     f.page.Clear();
     f.NewEvent(SUB_CHAT_NEW, 10, "again");
     EXPECT_TRUE(f.page.calls.empty());
@@ -280,6 +281,13 @@ TEST(ChatEvents, NewEventsEscapingDuplicatesAndDeletion) {
     f.logic->OnRoomPacket(*Parsed(del));
     EXPECT_EQ(f.page.CallsOf("DelEvent").back().args[0], "10");
     EXPECT_EQ(f.logic->Events().size(), 1u);
+    // With the window's deferred scroll, a new event asks for it instead of scrolling.
+    int deferred = 0;
+    f.logic->scrollToBottomLater = [&] { ++deferred; };
+    f.page.Clear();
+    f.NewEvent(SUB_CHAT_SENT, 12, "later", kOwn);
+    EXPECT_EQ(deferred, 1);
+    EXPECT_TRUE(f.page.CallsOf("ScrollBottom").empty());
 
     CNvPacket noRoom(CMD_CHAT, SUB_CHAT_EVENT_LIST_END);
     noRoom.AddString("");
