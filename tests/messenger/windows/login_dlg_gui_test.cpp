@@ -169,9 +169,16 @@ TEST(LoginDialogGui, WithoutASavedAccountTheControllerSignsInThroughTheDialog) {
     auto* controller = new CMainDlg(*r.app, windows, [] {});
     // The dialog runs modally inside the controller's handler: a timer fills it in there.
     bool pressed = false;
+    int ticks = 0;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         CLoginDlg* dlg = windows.LoginDialog();
+        // A dialog still open long after the press ends here, so that the test fails
+        // rather than waiting in the dialog's loop for ever.
+        if (dlg && ++ticks > 1200) {
+            dlg->EndModal(wxID_CANCEL);
+            return;
+        }
         if (pressed || !dlg || dlg->CompanyBox()->GetCount() != 3) return;
         dlg->CompanyBox()->SetSelection(dlg->CompanyBox()->FindString(U8("바르토"), true));
         dlg->LoginIdEdit()->ChangeValue("demo");
