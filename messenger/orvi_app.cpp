@@ -47,6 +47,11 @@ bool COrviApp::OnInit() {
         if (controller_) controller_->ShowMessagePopup(text, sender, flag, room);
     });
     controller_->SetNoticeClickTarget(windows_.get());
+    // A chat window brought to the front takes down the pop-up of its room's message.
+    windows_->ChatWindows().services.hideNoticeOf = [this](std::int64_t room) {
+        CNotiDlg* notice = controller_ ? controller_->NoticePopup() : nullptr;
+        if (notice && notice->IsShown() && notice->RoomId() == room) notice->Hide();
+    };
     windows_->SetTrayStatus([this](int icon, const std::string& tip) {
         if (controller_) controller_->SetStatusTip(icon, tip);
     });

@@ -71,6 +71,7 @@ public:
     const std::string& Line1() const { return line1_; }
     const std::string& Line2() const { return line2_; }
     int DisplayMs() const { return displayMs_; }
+    std::int64_t RoomId() const { return roomId_; }
     bool Waiting() const { return static_cast<bool>(worker_) && worker_.IsValid(); }
     const CImage& Photo() const { return photo_; }
     CButtonD* CloseButton() const { return close_; }

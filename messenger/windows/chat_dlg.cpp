@@ -276,6 +276,7 @@ void CChatDlg::ShowOrFlash(bool show) {
         Show();
         Raise();
         SetFocus();
+        if (svc_.hideNoticeOf) svc_.hideNoticeOf(RoomId());
         return;
     }
     if (!IsShown()) {

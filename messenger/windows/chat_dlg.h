@@ -78,6 +78,9 @@ struct ChatWindowServices {
     // Makes the window's transfers (none: the window has none).
     std::function<std::unique_ptr<IChatTransfers>(CChatDlg& window)> transfers;
     IChatWindowExtras* extras = nullptr;
+    // Hides the new-message pop-up when it shows a message of that room (the window came
+    // to the front).
+    std::function<void(std::int64_t roomId)> hideNoticeOf;
     FavouriteStickers* favourites = nullptr;
 };
 
