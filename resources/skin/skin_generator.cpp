@@ -472,6 +472,47 @@ Image SliderChannel(int w, int h) {
     return img;
 }
 
+// The chat window's small buttons: a glyph on the band colour, a light disc when pressed.
+enum class ChatGlyph { Minimise, Maximise, Close, Menu, File, Sticker };
+Image ChatButton(int w, int h, bool pressed, ChatGlyph glyph, Rgba ground) {
+    Image img(w, h, ground);
+    const double cx = w / 2.0, cy = h / 2.0, r = std::min(w, h) / 2.0;
+    if (pressed) img.Fill(Circle(cx, cy, r - 0.5), Rgba{255, 255, 255, 70});
+    const Rgba c = ground.r > 200 ? kPurpleDark : kWhite;
+    switch (glyph) {
+        case ChatGlyph::Minimise: img.Fill(Capsule(cx - r * 0.5, cy + r * 0.35, cx + r * 0.5, cy + r * 0.35, 1.6), c); break;
+        case ChatGlyph::Maximise:
+            img.Fill(Ring(cx, cy, r * 0.55, 1.4), c);
+            break;
+        case ChatGlyph::Close:
+            img.Fill(Capsule(cx - r * 0.45, cy - r * 0.45, cx + r * 0.45, cy + r * 0.45, 1.6), c);
+            img.Fill(Capsule(cx + r * 0.45, cy - r * 0.45, cx - r * 0.45, cy + r * 0.45, 1.6), c);
+            break;
+        case ChatGlyph::Menu:
+            for (int i = -1; i <= 1; ++i)
+                img.Fill(Capsule(cx - r * 0.5, cy + i * r * 0.4, cx + r * 0.5, cy + i * r * 0.4, 1.4), c);
+            break;
+        case ChatGlyph::File:
+            img.Fill(RoundRect(cx - r * 0.45, cy - r * 0.6, cx + r * 0.45, cy + r * 0.6, 1), c);
+            img.Fill(RoundRect(cx - r * 0.25, cy - r * 0.35, cx + r * 0.25, cy + r * 0.4, 0.5), ground);
+            break;
+        case ChatGlyph::Sticker:
+            img.Fill(Ring(cx, cy, r * 0.7, 1.4), c);
+            img.Fill(Circle(cx - r * 0.25, cy - r * 0.15, 1.0), c);
+            img.Fill(Circle(cx + r * 0.25, cy - r * 0.15, 1.0), c);
+            img.Fill(Capsule(cx - r * 0.25, cy + r * 0.3, cx + r * 0.25, cy + r * 0.3, 1.0), c);
+            break;
+    }
+    return img;
+}
+
+// A presence dot of the chat window's title band.
+Image StatusDot(int w, int h, Rgba fill) {
+    Image img(w, h);
+    img.Fill(Circle(w / 2.0, h / 2.0, std::min(w, h) / 2.0 - 0.5), fill);
+    return img;
+}
+
 Image SliderThumb(int w, int h) {
     Image img(w, h);  // the corner pixel is the key colour the program reads
     img.Fill(RoundRect(0.5, 0.5, w - 0.5, h - 0.5, 3), kPurple);
@@ -1508,6 +1549,32 @@ std::vector<SkinRow> SkinTable() {
         {F::MessengerBmp, "btn_abs_call_p.bmp", 161, 44, B, [](int w, int h) { return RingButton(w, h, kGreenDark, HandsetSymbol); }},
         {F::MessengerBmp, "btn_abs_close.bmp", 161, 44, B, [](int w, int h) { return RingButton(w, h, kSlate, CloseSymbol); }},
         {F::MessengerBmp, "btn_abs_close_p.bmp", 161, 44, B, [](int w, int h) { return RingButton(w, h, kSlateDark, CloseSymbol); }},
+        // The chat window's buttons, send button, divider and presence icons.
+        {F::MessengerBmp, "btn_min_u.bmp", 15, 18, B, [](int w, int h) { return ChatButton(w, h, false, ChatGlyph::Minimise, kPurple); }},
+        {F::MessengerBmp, "btn_min_d.bmp", 15, 18, B, [](int w, int h) { return ChatButton(w, h, true, ChatGlyph::Minimise, kPurple); }},
+        {F::MessengerBmp, "btn_max_u.bmp", 15, 18, B, [](int w, int h) { return ChatButton(w, h, false, ChatGlyph::Maximise, kPurple); }},
+        {F::MessengerBmp, "btn_max_d.bmp", 15, 18, B, [](int w, int h) { return ChatButton(w, h, true, ChatGlyph::Maximise, kPurple); }},
+        {F::MessengerBmp, "btn_close_u.bmp", 15, 18, B, [](int w, int h) { return ChatButton(w, h, false, ChatGlyph::Close, kPurple); }},
+        {F::MessengerBmp, "btn_close_d.bmp", 15, 18, B, [](int w, int h) { return ChatButton(w, h, true, ChatGlyph::Close, kPurple); }},
+        {F::MessengerBmp, "btn_menu_u.bmp", 20, 20, B, [](int w, int h) { return ChatButton(w, h, false, ChatGlyph::Menu, kPurple); }},
+        {F::MessengerBmp, "btn_menu_d.bmp", 20, 20, B, [](int w, int h) { return ChatButton(w, h, true, ChatGlyph::Menu, kPurple); }},
+        {F::MessengerBmp, "btn_file_u.bmp", 15, 16, B, [](int w, int h) { return ChatButton(w, h, false, ChatGlyph::File, kWhite); }},
+        {F::MessengerBmp, "btn_file_d.bmp", 15, 16, B, [](int w, int h) { return ChatButton(w, h, true, ChatGlyph::File, kPaleDown); }},
+        {F::MessengerBmp, "btn_sticker_u.bmp", 15, 16, B, [](int w, int h) { return ChatButton(w, h, false, ChatGlyph::Sticker, kWhite); }},
+        {F::MessengerBmp, "btn_sticker_d.bmp", 15, 16, B, [](int w, int h) { return ChatButton(w, h, true, ChatGlyph::Sticker, kPaleDown); }},
+        {F::MessengerBmp, "btn_big_u.bmp", 42, 36, B, [](int w, int h) { return RoundButton(w, h, kPurple, kPurpleDark); }},
+        {F::MessengerBmp, "btn_big_d.bmp", 42, 36, B, [](int w, int h) { return RoundButton(w, h, kPurpleDark, Darker(kPurpleDark, 0.7)); }},
+        {F::MessengerBmp, "bg_div_line.bmp", 400, 1, B, [](int w, int h) { return Image(w, h, kLine); }},
+        {F::MessengerBmp, "bg_separator.bmp", 20, 18, B, [](int w, int h) {
+             Image img(w, h, kWhite);
+             img.Rect(w / 2, 3, w / 2 + 1, h - 3, kLine);
+             return img;
+         }},
+        {F::MessengerImages, "ic_status_pc_on.gif", 10, 15, G, [](int w, int h) { return StatusDot(w, h, kGreen); }},
+        {F::MessengerImages, "ic_status_pc_off.gif", 10, 15, G, [](int w, int h) { return StatusDot(w, h, kSlate); }},
+        {F::MessengerImages, "ic_status_pc_empty.gif", 10, 15, G, [](int w, int h) { return StatusDot(w, h, Rgba{240, 184, 40, 255}); }},
+        {F::MessengerImages, "ic_status_mobile_on.gif", 10, 15, G, [](int w, int h) { return StatusDot(w, h, kBlue); }},
+        {F::MessengerImages, "ic_status_mobile_off.gif", 10, 15, G, [](int w, int h) { return StatusDot(w, h, kSlate); }},
         // The chat window's transparency slider (the thumb's key is its corner pixel).
         {F::MessengerBmp, "bg_slide.bmp", 100, 12, B, SliderChannel},
         {F::MessengerBmp, "btn_slide.bmp", 10, 12, B, SliderThumb, kPurple},
