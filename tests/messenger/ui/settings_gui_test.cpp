@@ -338,7 +338,7 @@ TEST_F(SettingsGui, TheAlertAndChatPagesShowEveryTextWhole) {
         ASSERT_GE(shown.size(), 6u);
         for (std::size_t a = 0; a < shown.size(); ++a) {
             const wxString label = shown[a]->GetLabel();
-            if (!label.empty() && (wxDynamicCast(shown[a], wxStaticText) || wxDynamicCast(shown[a], wxCheckBox)))
+            if (!label.empty() && (dynamic_cast<wxStaticText*>(shown[a]) || dynamic_cast<wxCheckBox*>(shown[a])))
                 EXPECT_GE(shown[a]->GetSize().x, shown[a]->GetBestSize().x) << label.utf8_string();
             for (std::size_t b = a + 1; b < shown.size(); ++b)
                 EXPECT_FALSE(shown[a]->GetRect().Intersects(shown[b]->GetRect()))
