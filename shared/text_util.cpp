@@ -142,6 +142,22 @@ std::string EscapeHtml(std::string_view text) {
     return s;
 }
 
+std::string EscapeHtmlAttribute(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 std::string MaskBelSegments(std::string_view text) {
     std::vector<std::string> segments;
     std::size_t pos = 0;

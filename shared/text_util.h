@@ -72,6 +72,8 @@ std::string FormatNowText(const std::tm& when, bool withSeconds);
 // "&" -> "&amp;" (a "#amp;" in the text also becomes "&amp;"), "<" -> "&lt;",
 // ">" -> "&gt;", line feed -> "<br />". Quotes stay.
 std::string EscapeHtml(std::string_view text);
+// & < > " ' as character references: text for an HTML attribute or element.
+std::string EscapeHtmlAttribute(std::string_view text);
 // Replaces every U+0007-enclosed segment (both BELs included) by "□"; an opening BEL
 // without a closing one stays.
 std::string MaskBelSegments(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include "messenger/windows/chat_window_logic.h"
 #include "messenger/windows/page_bridge.h"
+#include "shared/text_util.h"
 
 namespace orvi {
 
@@ -12,22 +13,6 @@ std::string MakeStickerId(int group, int sticker) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d_%02d", group, sticker);
     return buf;
-}
-
-std::string EscapeHtmlAttribute(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
 }
 
 std::string EscapeScriptString(std::string_view text) {

@@ -17,8 +17,6 @@ class IPageBridge;
 
 // "%02d_%02d" of the group number and the sticker number (both from 1).
 std::string MakeStickerId(int group, int sticker);
-// & < > " ' as character references.
-std::string EscapeHtmlAttribute(std::string_view text);
 // The inside of a script string literal in either quote: backslash, both quotes, the
 // line breaks and control characters, and "<" / ">" (no "</script>" can close a block).
 std::string EscapeScriptString(std::string_view text);

@@ -25,20 +25,6 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-std::string EscapeTitle(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string TranscriptFolder(const std::string& downloadFolder) { return PathJoin(downloadFolder, "대화내용"); }
@@ -71,7 +57,7 @@ std::string RewriteTranscriptImages(const std::string& html, const std::string& 
 std::string FillTranscript(const std::string& templateText, const std::string& title, const std::string& domain,
                            const std::string& content) {
     const std::pair<const char*, std::string> slots[] = {
-        {"[$TITLE$]", EscapeTitle(title)}, {"[$DOMAIN$]", domain}, {"[$CONTENT$]", content}};
+        {"[$TITLE$]", EscapeHtmlAttribute(title)}, {"[$DOMAIN$]", domain}, {"[$CONTENT$]", content}};
     std::string out;
     out.reserve(templateText.size() + content.size());
     std::size_t at = 0;
