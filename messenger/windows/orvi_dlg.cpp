@@ -39,10 +39,14 @@ COrviDlg::COrviDlg(COrviAppCore& app, MainWindowServices services, ActivitySourc
     browser_.SetNotifyWindow(GetTargetHandle());
     browser_.SetOwner(GetTargetHandle());
     browser_.SetKeyMarker(4885);
-    browser_.SetCommandHandler([this](const CStringArray& pieces) { logic_->OnPageCommand(pieces); });
+    browser_.SetCommandHandler([this](const CStringArray& pieces) {
+        RunPageHandler([this, &pieces] { logic_->OnPageCommand(pieces); });
+    });
     // The start runs on the main page only (not on a page that failed to load).
     browser_.SetLoadedHandler([this] {
-        if (browser_.Bridge().FindPageElementById("totalContainer")) logic_->InitRun();
+        RunPageHandler([this] {
+            if (browser_.Bridge().FindPageElementById("totalContainer") && !destroyed_) logic_->InitRun();
+        });
     });
 
     struct Btn {
@@ -119,6 +123,24 @@ void COrviDlg::MakeBridges(MainWindowServices& services) {
     collab_ = std::make_unique<CCollabBridge>(app_, collabDesk_, [this] { return serial_; });
     if (!services.softphone) services.softphone = softphone_.get();
     if (!services.collab) services.collab = collab_.get();
+}
+
+void COrviDlg::RunPageHandler(const std::function<void()>& handler) {
+    if (destroyed_) return;
+    ++inHandler_;
+    handler();
+    if (--inHandler_ == 0 && destroyWhenDone_) {
+        destroyWhenDone_ = false;
+        CResizeFrame::Destroy();
+    }
+}
+
+bool COrviDlg::Destroy() {
+    if (inHandler_ > 0) {
+        destroyWhenDone_ = true;
+        return true;
+    }
+    return CResizeFrame::Destroy();
 }
 
 COrviDlg::~COrviDlg() {

@@ -6,6 +6,7 @@
 // keys, the window link endpoint ("ORVIMessager", "Quen") other programs find it by,
 // and the saved rectangle.
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -42,6 +43,9 @@ public:
     CWebBrowser2& Browser() { return browser_; }
     // Destroys the window: the activity watch, the chat windows, the saved rectangle.
     void DestroyMainWindow();
+    // The frame's deletion waits while one of its page handlers runs: a handler's
+    // synchronous page read lets other events run, and one of them may end the window.
+    bool Destroy() override;
 
     void* NativeWindow() const override { return const_cast<COrviDlg*>(this); }
     LRESULT OnWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam) override;
@@ -124,6 +128,10 @@ private:
     int busy_ = 0;
     int rectSaves_ = 0;
     bool destroyed_ = false;
+    int inHandler_ = 0;          // page handlers running now
+    bool destroyWhenDone_ = false;
+    // Runs a page handler with the frame's deletion held back until it returns.
+    void RunPageHandler(const std::function<void()>& handler);
 };
 
 }  // namespace orvi

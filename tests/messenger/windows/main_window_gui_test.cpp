@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <wx/app.h>
+#include <wx/weakref.h>
 
 #include <cstdlib>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "platform/message_box.h"
 #include "platform/window_link.h"
 #include "platform/worker.h"
+#include "tests/messenger/windows/signed_in_rig.h"
 #include "tests/pages/page_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wx_test_support.h"
@@ -157,6 +160,40 @@ TEST(MainWindowGui, SignsInToAFilledPageThatFollowsTheServer) {
     EXPECT_EQ(boxes->Texts(), std::vector<std::string>{});
     unsetenv("ORVI_WEB_BASE");
     unsetenv("ORVI_MESSAGING_PORT");
+}
+
+// A box a page command shows runs its own loop, in which the window may be ended (the
+// program's exit, a logout): the frame stays until the command's handler has returned.
+class EndingBoxes : public MessageBoxes {
+public:
+    std::function<void()> whileShown;
+    int shown = 0;
+    int Show(const MessageBoxRequest&) override {
+        ++shown;
+        if (whileShown) whileShown();
+        return IDOK;
+    }
+};
+
+TEST(MainWindowGui, AWindowEndedUnderItsPageCommandGoesWhenTheCommandHasReturned) {
+    SignedInRig r;
+    ASSERT_TRUE(r.Start());
+    wxWeakRef<COrviDlg> main(r.windows->MainWindow());
+    IPageBridge& page = main->Browser().Bridge();
+    auto boxes = std::make_shared<EndingBoxes>();
+    bool keptDuringTheCommand = false;
+    boxes->whileShown = [&] {
+        r.windows->DestroyMainWindow();
+        wxTheApp->ProcessIdle();  // idle time: a frame whose deletion was due goes here
+        keptDuringTheCommand = main.get() != nullptr;
+    };
+    SetMessageBoxes(boxes);
+    // No buddy chosen: the command reads the selection from the page, then shows its box.
+    page.ReadPageJson("(function(){setAppValue(1,'');SetSelectOKWithAppValue('BUDDY');return 1;})()");
+    EXPECT_TRUE(PumpUntil([&] { return boxes->shown == 1; }, 10000));
+    EXPECT_TRUE(keptDuringTheCommand);
+    EXPECT_TRUE(PumpUntil([&] { return !main; }, 10000)) << "and it goes afterwards";
+    SetMessageBoxes(r.boxes);
 }
 
 }  // namespace
