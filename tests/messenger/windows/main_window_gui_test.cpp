@@ -189,10 +189,15 @@ TEST(MainWindowGui, AWindowEndedUnderItsPageCommandGoesWhenTheCommandHasReturned
     };
     SetMessageBoxes(boxes);
     // No buddy chosen: the command reads the selection from the page, then shows its box.
-    page.ReadPageJson("(function(){setAppValue(1,'');SetSelectOKWithAppValue('BUDDY');return 1;})()");
+    // (Queued calls: a synchronous read of the page that goes would never come back.)
+    page.SetPageAppValues({});
+    page.CallPageScript("SetSelectOKWithAppValue", "BUDDY");
     EXPECT_TRUE(PumpUntil([&] { return boxes->shown == 1; }, 10000));
     EXPECT_TRUE(keptDuringTheCommand);
-    EXPECT_TRUE(PumpUntil([&] { return !main; }, 10000)) << "and it goes afterwards";
+    EXPECT_TRUE(PumpUntil([&] {
+        wxTheApp->ProcessIdle();
+        return !main;
+    }, 10000)) << "and it goes afterwards";
     SetMessageBoxes(r.boxes);
 }
 
