@@ -187,7 +187,7 @@ void CPopupWindow::OnCaptureLost(wxMouseCaptureLostEvent&) { dragging_ = false; 
 
 // ---- CAlertDialog ----
 
-CAlertDialog::CAlertDialog(const wxSize& size) : CPopupWindow(size), fader_(*this) {}
+CAlertDialog::CAlertDialog(const wxSize& size) : CStyledPopup(size) {}
 
 void CAlertDialog::ShowAlert(unsigned fadeMs, unsigned holdMs) {
     const wxRect work = PrimaryWorkArea(EnumMonitors());
@@ -198,7 +198,7 @@ void CAlertDialog::ShowAlert(unsigned fadeMs, unsigned holdMs) {
 
 // ---- CRingDialog ----
 
-CRingDialog::CRingDialog(const wxSize& size, const wxString& title) : CPopupWindow(size, title), fader_(*this) {}
+CRingDialog::CRingDialog(const wxSize& size, const wxString& title) : CStyledPopup(size, title) {}
 
 void CRingDialog::ShowRing() {
     const wxRect work = PrimaryWorkArea(EnumMonitors());

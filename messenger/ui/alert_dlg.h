@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 
 #include "messenger/ui/alert_timing.h"
@@ -121,7 +122,27 @@ public:
 class CAlertStyle : public CPopupStyle {};
 class CAlertStyleDefault : public CPopupStyleDefault<CAlertStyle> {};
 
-class CAlertDialog : public CPopupWindow {
+// A pop-up with its fader and the style that paints it: the timers drive the fader.
+template <class Style, class Fader>
+class CStyledPopup : public CPopupWindow {
+public:
+    template <class... Args>
+    explicit CStyledPopup(Args&&... args) : CPopupWindow(std::forward<Args>(args)...), fader_(*this) {}
+
+    void SetPainter(Style* painter) { painter_ = painter; }
+
+protected:
+    void OnPopupTimer(int id) override { fader_.OnTimer(id); }
+    bool PaintBackground(wxDC& dc) override { return painter_ && painter_->EraseBackground(this, dc); }
+    void PaintFrame(wxDC& dc) override {
+        if (painter_) painter_->DrawFrame(this, dc);
+    }
+
+    Fader fader_;
+    Style* painter_ = nullptr;
+};
+
+class CAlertDialog : public CStyledPopup<CAlertStyle, CAlertFader> {
 public:
     explicit CAlertDialog(const wxSize& size);
 
@@ -133,18 +154,6 @@ public:
     virtual void InitAlert() {}
 
     const CAlertFader& Fader() const { return fader_; }
-    void SetPainter(CAlertStyle* painter) { painter_ = painter; }
-
-protected:
-    void OnPopupTimer(int id) override { fader_.OnTimer(id); }
-    bool PaintBackground(wxDC& dc) override { return painter_ && painter_->EraseBackground(this, dc); }
-    void PaintFrame(wxDC& dc) override {
-        if (painter_) painter_->DrawFrame(this, dc);
-    }
-
-private:
-    CAlertFader fader_;
-    CAlertStyle* painter_ = nullptr;
 };
 
 // ---- the call pop-up base ----
@@ -152,7 +161,7 @@ private:
 class CRingStyle : public CPopupStyle {};
 class CRingStyleDefault : public CPopupStyleDefault<CRingStyle> {};
 
-class CRingDialog : public CPopupWindow {
+class CRingDialog : public CStyledPopup<CRingStyle, CRingFader> {
 public:
     CRingDialog(const wxSize& size, const wxString& title);
 
@@ -166,19 +175,9 @@ public:
     virtual void InitRing() {}
 
     const CRingFader& Fader() const { return fader_; }
-    void SetPainter(CRingStyle* painter) { painter_ = painter; }
-
-protected:
-    void OnPopupTimer(int id) override { fader_.OnTimer(id); }
-    bool PaintBackground(wxDC& dc) override { return painter_ && painter_->EraseBackground(this, dc); }
-    void PaintFrame(wxDC& dc) override {
-        if (painter_) painter_->DrawFrame(this, dc);
-    }
 
 private:
     void Place(int slot, bool raised);
-    CRingFader fader_;
-    CRingStyle* painter_ = nullptr;
 };
 
 }  // namespace orvi
