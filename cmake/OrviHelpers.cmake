@@ -29,6 +29,23 @@ endif()
 # lines. PUBLIC_LIBS are those the folder's headers need (their include paths and
 # definitions pass on to every user). GUI libraries may use wxWidgets (public: their
 # headers declare windows); the others must not.
+# orvi_add_resource_copy(target FOLDER <folder below dist> FILES <files...> COMMENT <text>)
+# Copies the files into the program folder; rebuilt when one of them changes.
+function(orvi_add_resource_copy target)
+  cmake_parse_arguments(ARG "" "FOLDER;COMMENT" "FILES" ${ARGN})
+  set(dir "${ORVI_DIST_DIR}/${ARG_FOLDER}")
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}.stamp")
+  add_custom_command(
+    OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ARG_FILES} "${dir}"
+    COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
+    DEPENDS ${ARG_FILES}
+    COMMENT "${ARG_COMMENT}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${stamp}")
+endfunction()
+
 function(orvi_add_library name)
   cmake_parse_arguments(ARG "GUI" "" "LIBS;PUBLIC_LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
