@@ -7,15 +7,8 @@
 
 #include <memory>
 
-#include "messenger/core/app/orvi_app_core.h"
-#include "messenger/main_dlg.h"
-#include "messenger/standin_windows.h"
-#include "messenger/windows/orvi_dlg.h"
 #include "messenger/windows/user_select_dlg.h"
-#include "platform/worker.h"
-#include "tests/pages/page_fixture.h"
-#include "tests/support/test_support.h"
-#include "tests/support/wx_test_support.h"
+#include "tests/messenger/windows/signed_in_rig.h"
 
 namespace orvi::test {
 namespace {
@@ -27,21 +20,11 @@ int JsonInt(IPageBridge& page, const std::string& expression) {
 }
 
 TEST(UserPickerGui, SearchReplyReachesThePickerAndTheChoiceComesBack) {
-    DevServerProcess server;
-    ASSERT_TRUE(server.Ok());
-    TempHome home;
-    setenv("ORVI_WEB_BASE", server.WebBase().c_str(), 1);
-    setenv("ORVI_MESSAGING_PORT", std::to_string(server.MsgPort()).c_str(), 1);
-    auto boxes = PageBoxes();
-    boxes->Clear();
-    auto app = std::make_unique<COrviAppCore>();
-    app->account.SetCredentials("VARTO", "demo", "demo1234");
-    app->options.SetAutoLogin(1);
-    app->InitCore();
-    CStandInWindows windows(*app);
-    auto* controller = new CMainDlg(*app, windows, [] {});
-    ASSERT_TRUE(controller->Open());
-    ASSERT_TRUE(PumpUntil([&] { return windows.MainWindow() && !windows.MainWindow()->Logic().StartPending(); }, 30000));
+    SignedInRig r;
+    ASSERT_TRUE(r.Start());
+    COrviAppCore* app = r.app.get();
+    CStandInWindows& windows = *r.windows;
+    auto boxes = r.boxes;
     {
         auto* picker = new CUserSelect2Dlg(windows.MainWindow(), *app);
         picker->reference = windows.MainWindow();
@@ -74,16 +57,6 @@ TEST(UserPickerGui, SearchReplyReachesThePickerAndTheChoiceComesBack) {
         picker->Destroy();
         PumpFor(50);
     }
-    windows.DestroyMainWindow();
-    controller->Stop();
-    controller->Destroy();
-    PumpFor(50);
-    app->Shutdown();
-    Workers().StopAndJoinAll();
-    Workers().Reopen();
-    app.reset();
-    unsetenv("ORVI_WEB_BASE");
-    unsetenv("ORVI_MESSAGING_PORT");
 }
 
 }  // namespace
