@@ -47,25 +47,17 @@ bool SaveWindowShot(COrviDlg* w, const std::string& name) {
 }
 
 TEST(MainWindowGui, SignsInToAFilledPageThatFollowsTheServer) {
-    DevServerProcess server;
-    ASSERT_TRUE(server.Ok());
-    TempHome home;
-    setenv("ORVI_WEB_BASE", server.WebBase().c_str(), 1);
-    setenv("ORVI_MESSAGING_PORT", std::to_string(server.MsgPort()).c_str(), 1);
-    // The page tests' environment: the scheme host, the program folder, recorded boxes.
-    auto boxes = PageBoxes();
-    boxes->Clear();
-    auto app = std::make_unique<COrviAppCore>();
-    app->account.SetCredentials("VARTO", "demo", "demo1234");
-    app->options.SetAutoLogin(1);
-    app->InitCore();
-    CStandInWindows windows(*app);
+    SignedInRig rig;
+    ASSERT_TRUE(rig.server.Ok());
+    DevServerProcess& server = rig.server;
+    auto boxes = rig.boxes;
+    COrviAppCore* app = rig.app.get();
+    CStandInWindows& windows = *rig.windows;
+    CMainDlg* controller = rig.controller;
     std::vector<std::string> popups;
     windows.SetMessagePopup([&](const std::string& text, int sender, int, std::int64_t room) {
         popups.push_back(text + "|" + std::to_string(sender) + "|" + std::to_string(room));
     });
-    bool ended = false;
-    auto* controller = new CMainDlg(*app, windows, [&] { ended = true; });
     ASSERT_TRUE(controller->Open());
 
     // The main window appears with every buddy and room of the stores on its page.
@@ -149,17 +141,7 @@ TEST(MainWindowGui, SignsInToAFilledPageThatFollowsTheServer) {
     for (std::uint32_t serial : chatSerials) EXPECT_FALSE(FindLiveWindow(serial).IsWindow());
     EXPECT_FALSE(FindLinkWindow(kMainWindowClass, kMainWindowTitle));
     EXPECT_GT(ReadRegDword(kRegMainRect, "rect_right", -1), 0);
-
-    controller->Stop();
-    controller->Destroy();
-    PumpFor(50);
-    app->Shutdown();
-    Workers().StopAndJoinAll();
-    Workers().Reopen();
-    app.reset();
     EXPECT_EQ(boxes->Texts(), std::vector<std::string>{});
-    unsetenv("ORVI_WEB_BASE");
-    unsetenv("ORVI_MESSAGING_PORT");
 }
 
 // A box a page command shows runs its own loop, in which the window may be ended (the
