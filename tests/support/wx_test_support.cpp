@@ -6,6 +6,7 @@
 #include <wx/init.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/gui/wx_platform.h"
@@ -16,6 +17,14 @@ namespace {
 class TestApp : public wxApp {
 public:
     bool OnInit() override { return true; }
+    // A failed toolkit assertion is reported on stderr: its modal box would wait for a
+    // click nobody gives and stall the test until the runner's time-out.
+    void OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                         const wxChar* msg) override {
+        std::fprintf(stderr, "wx assertion failed: %s:%d %s: %s %s\n", wxString(file).utf8_str().data(), line,
+                     wxString(func).utf8_str().data(), wxString(cond).utf8_str().data(),
+                     wxString(msg).utf8_str().data());
+    }
 };
 }  // namespace
 
